@@ -1,0 +1,37 @@
+// Drawing targets, coordinate mapping, pixel access, colour packing and the per-depth and
+// memory primitives chosen at every mode set.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "gfx/state.h"
+
+using MemCopyFn = void* (*)(void* destination, const void* source, size_t count);
+using MemFillFn = void* (*)(void* destination, int value, size_t count);
+using PutPixelFn = void (*)(int32_t x, int32_t y, uint32_t color);
+using GetPixelFn = uint32_t (*)(int32_t x, int32_t y);
+using FillPixelsFn = void* (*)(void* destination, uint32_t color, int32_t count);
+using CopyPixelsFn = void* (*)(void* destination, const void* source, int32_t count);
+
+extern MemCopyFn mem_copy;
+extern MemFillFn mem_fill;
+extern PutPixelFn put_pixel;
+extern GetPixelFn get_pixel;
+extern FillPixelsFn fill_pixels;
+extern CopyPixelsFn copy_pixels;
+
+void set_target(ImageBuffer* image);
+void world_to_pixel(float x, float y, int32_t* px, int32_t* py);
+uint32_t read_pixel(ImageBuffer* image, float x, float y);
+float map_coordinate(float value, int32_t kind);
+float query_last_point(int32_t n);
+void update_last_point(int32_t kind, float* x1, float* y1, float* x2, float* y2);
+void sort_corners(int32_t* x1, int32_t* y1, int32_t* x2, int32_t* y2);
+uint32_t rgb_to_pixel(uint32_t color, int32_t r, int32_t g, int32_t b);
+uint32_t color_to_pixel(uint32_t color);
+void select_primitives();
+
+int32_t has_mmx();
+void* mmx_mem_copy(void* destination, const void* source, size_t count);
+void* mmx_mem_fill(void* destination, int value, size_t count);
