@@ -1,0 +1,422 @@
+// Blitters: every cell of the selection table, portable and MMX, against a per-pixel reference
+// built from the destination formats; the selection rule; blit_table; worked values.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "gfx/blit/blit.h"
+#include "gfx/blit/members.h"
+#include "gfx/state.h"
+
+namespace {
+
+// One cell of the selection table. A unit of 0 means the whole row (the plain copy).
+struct Cell {
+    const char* name;
+    int32_t source_bits;  // 8, 16 or 32: the source class
+    int32_t destination_bits;
+    int32_t red_low;
+    Blitter portable;
+    int32_t portable_unit;
+    Blitter mmx;
+    int32_t mmx_unit;
+};
+
+const Cell cells[] = {
+    {"8 to 8", 8, 8, 0, blit_copy, 0, blit_copy, 0},
+    {"8 to 8 rl", 8, 8, 1, blit_copy, 0, blit_copy, 0},
+    {"8 to 15", 8, 15, 0, blit_8_to_15, 2, blit_8_to_15_mmx, 4},
+    {"8 to 15 rl", 8, 15, 1, blit_8_to_15_rl, 2, blit_8_to_15_rl_mmx, 4},
+    {"8 to 16", 8, 16, 0, blit_8_to_16, 2, blit_8_to_16_mmx, 4},
+    {"8 to 16 rl", 8, 16, 1, blit_8_to_16_rl, 2, blit_8_to_16_rl_mmx, 4},
+    {"8 to 24", 8, 24, 0, blit_8_to_24, 1, blit_8_to_24_mmx, 4},
+    {"8 to 24 rl", 8, 24, 1, blit_8_to_24_rl, 1, blit_8_to_24_rl_mmx, 4},
+    {"8 to 32", 8, 32, 0, blit_8_to_32, 1, blit_8_to_32_mmx, 4},
+    {"8 to 32 rl", 8, 32, 1, blit_8_to_32_rl, 1, blit_8_to_32_rl_mmx, 4},
+    {"16 to 15", 16, 15, 0, blit_16_to_15, 2, blit_16_to_15_mmx, 8},
+    {"16 to 15 rl", 16, 15, 1, blit_16_to_15_rl, 2, blit_16_to_15_rl_mmx, 8},
+    {"16 to 16", 16, 16, 0, blit_copy, 0, blit_copy, 0},
+    {"16 to 16 rl", 16, 16, 1, blit_16_to_16_rl, 2, blit_16_to_16_rl_mmx, 8},
+    {"16 to 24", 16, 24, 0, blit_16_to_24, 4, blit_16_to_24_mmx, 4},
+    {"16 to 24 rl", 16, 24, 1, blit_16_to_24, 4, blit_16_to_24_mmx, 4},
+    {"16 to 32", 16, 32, 0, blit_16_to_32, 2, blit_16_to_32_mmx, 4},
+    {"16 to 32 rl", 16, 32, 1, blit_16_to_32, 2, blit_16_to_32_mmx, 4},
+    {"32 to 15", 32, 15, 0, blit_32_to_15, 2, blit_32_to_15_mmx, 4},
+    {"32 to 15 rl", 32, 15, 1, blit_32_to_15_rl, 2, blit_32_to_15_rl_mmx, 4},
+    {"32 to 16", 32, 16, 0, blit_32_to_16, 2, blit_32_to_16_mmx, 4},
+    {"32 to 16 rl", 32, 16, 1, blit_32_to_16_rl, 2, blit_32_to_16_rl_mmx, 4},
+    {"32 to 24", 32, 24, 0, blit_32_to_24, 1, blit_32_to_24_mmx, 4},
+    {"32 to 24 rl", 32, 24, 1, blit_32_to_24_rl, 1, blit_32_to_24_rl_mmx, 4},
+    {"32 to 32", 32, 32, 0, blit_copy, 0, blit_copy, 0},
+    {"32 to 32 rl", 32, 32, 1, blit_32_to_32_rl, 1, blit_32_to_32_rl_mmx, 4},
+};
+
+int32_t destination_bytes(int32_t bits) {
+    return (bits + 7) / 8;
+}
+
+// The depths of each source class.
+std::vector<int32_t> depths_of(int32_t source_bits) {
+    switch (source_bits) {
+        case 8:
+            return {1, 2, 4, 8};
+        case 16:
+            return {15, 16};
+        default:
+            return {24, 32};
+    }
+}
+
+// Destination bytes of one pixel and the mask of their significant bits, from the format tables:
+// an n-bit component is the top n bits of the 8-bit component (565 fields widened with zero low
+// bits); bit 15 of a 15-bit pixel and the top byte of a converted 32-bit pixel carry no colour.
+struct RefPixel {
+    uint8_t bytes[4];
+    uint8_t mask[4];
+};
+
+RefPixel reference_pixel(const Cell& cell, const uint8_t* source, const uint32_t* palette) {
+    RefPixel out{};
+    const int32_t source_bytes = cell.source_bits / 8;
+    if (cell.portable == blit_copy) {
+        std::memcpy(out.bytes, source, source_bytes);
+        std::memset(out.mask, 0xFF, source_bytes);
+        return out;
+    }
+    uint32_t r, g, b;
+    if (cell.source_bits == 8) {
+        const uint32_t e = palette[source[0]];
+        r = e & 0xFF;
+        g = (e >> 8) & 0xFF;
+        b = (e >> 16) & 0xFF;
+    } else if (cell.source_bits == 16) {
+        const uint32_t p = source[0] | (source[1] << 8);
+        r = (p >> 11) << 3;
+        g = ((p >> 5) & 0x3F) << 2;
+        b = (p & 0x1F) << 3;
+    } else {
+        r = source[2];
+        g = source[1];
+        b = source[0];
+    }
+    const uint32_t first = cell.red_low ? b : r;  // component in the high field
+    const uint32_t last = cell.red_low ? r : b;   // component in the low field
+    uint32_t value = 0;
+    uint32_t significant = 0;
+    switch (cell.destination_bits) {
+        case 15:
+            value = ((first >> 3) << 10) | ((g >> 3) << 5) | (last >> 3);
+            significant = 0x7FFF;
+            break;
+        case 16:
+            value = ((first >> 3) << 11) | ((g >> 2) << 5) | (last >> 3);
+            significant = 0xFFFF;
+            break;
+        case 24:
+        case 32:
+            // Red high is 0x00RRGGBB, i.e. the bytes blue, green, red in memory.
+            value = (first << 16) | (g << 8) | last;
+            significant = 0x00FFFFFF;
+            break;
+    }
+    for (int32_t i = 0; i < destination_bytes(cell.destination_bits); ++i) {
+        out.bytes[i] = static_cast<uint8_t>(value >> (8 * i));
+        out.mask[i] = static_cast<uint8_t>(significant >> (8 * i));
+    }
+    return out;
+}
+
+// A hand-made mode: framebuffer, dirty flags, palette and blit_table owned by the test.
+class BlitTest : public ::testing::Test {
+  protected:
+    GfxState state{};
+    std::vector<uint8_t> page;
+    std::vector<uint8_t> dirty;
+    std::vector<uint32_t> palette = std::vector<uint32_t>(256);
+    std::vector<uint32_t> table = std::vector<uint32_t>(BLIT_TABLE_ENTRIES, 0xDEADBEEF);
+    std::mt19937 random{12345};
+
+    void SetUp() override {
+        gfx_state = &state;
+        blit_table = table.data();
+    }
+    void TearDown() override {
+        gfx_state = nullptr;
+        blit_table = nullptr;
+    }
+
+    // A random frame of the given geometry; about a third of the rows clean.
+    void make_frame(int32_t depth, int32_t width, int32_t height, int32_t row_repeat) {
+        const int32_t bytes_per_pixel = depth <= 8 ? 1 : depth <= 16 ? 2 : 4;
+        state.depth = depth;
+        state.bytes_per_pixel = bytes_per_pixel;
+        state.width = width;
+        state.height = height;
+        state.row_repeat = row_repeat;
+        state.pitch = width * bytes_per_pixel;
+        page.resize(static_cast<size_t>(state.pitch) * height);
+        for (uint8_t& byte : page) {
+            byte = static_cast<uint8_t>(random());
+        }
+        dirty.assign(static_cast<size_t>(height) * row_repeat, 0);
+        for (int32_t row = 0; row < height; ++row) {
+            const uint32_t pick = random() % 3;
+            dirty[row] = pick == 0 ? 0 : pick == 1 ? 1 : static_cast<uint8_t>(0x80 | random());
+        }
+        for (uint32_t& entry : palette) {
+            entry = static_cast<uint32_t>(random());  // the top byte is set too: it must not matter
+        }
+        state.visible_page = page.data();
+        state.dirty_lines = dirty.data();
+        state.palette = palette.data();
+    }
+
+    // Runs member into a destination prefilled with noise; returns the destination.
+    std::vector<uint8_t> run(Blitter member, int32_t destination_pitch, size_t size, uint32_t noise_seed) {
+        std::vector<uint8_t> destination(size);
+        std::mt19937 noise(noise_seed);
+        for (uint8_t& byte : destination) {
+            byte = static_cast<uint8_t>(noise());
+        }
+        member(destination.data(), destination_pitch);
+        return destination;
+    }
+
+    // Checks one member of a cell on the current frame against the reference. Returns the
+    // destination that it wrote.
+    std::vector<uint8_t> check_member(const Cell& cell, Blitter member, int32_t unit, const std::string& what) {
+        const int32_t source_bytes = cell.source_bits / 8;
+        const int32_t pixel_bytes = destination_bytes(cell.destination_bits);
+        // A pitch with slack beyond the row, not a multiple of 4, and a guard after the last row.
+        const int32_t destination_pitch = state.width * pixel_bytes + 6;
+        const size_t size = static_cast<size_t>(destination_pitch) * state.height * state.row_repeat + 16;
+        const uint32_t noise_seed = random();
+        const std::vector<uint8_t> before = run([](uint8_t*, int32_t) {}, destination_pitch, size, noise_seed);
+        const std::vector<uint8_t> after = run(member, destination_pitch, size, noise_seed);
+
+        std::vector<uint8_t> expected = before;
+        std::vector<uint8_t> mask(size, 0xFF);
+        const int32_t converted = unit == 0 ? state.width : state.width / unit * unit;
+        for (int32_t row = 0; row < state.height; ++row) {
+            if (dirty[row] == 0) {
+                continue;
+            }
+            const uint8_t* source_row = page.data() + static_cast<size_t>(row) * state.pitch;
+            for (int32_t repeat = 0; repeat < state.row_repeat; ++repeat) {
+                const size_t row_start = static_cast<size_t>(row * state.row_repeat + repeat) * destination_pitch;
+                for (int32_t x = 0; x < converted; ++x) {
+                    const RefPixel pixel = reference_pixel(cell, source_row + x * source_bytes, palette.data());
+                    for (int32_t i = 0; i < pixel_bytes; ++i) {
+                        expected[row_start + x * pixel_bytes + i] = pixel.bytes[i];
+                        mask[row_start + x * pixel_bytes + i] = pixel.mask[i];
+                    }
+                }
+            }
+        }
+        for (size_t i = 0; i < size; ++i) {
+            if (((after[i] ^ expected[i]) & mask[i]) != 0) {
+                ADD_FAILURE() << what << ": byte " << i << " (row " << i / destination_pitch << ", offset "
+                              << i % destination_pitch << ") is " << int(after[i]) << ", expected " << int(expected[i])
+                              << " under mask " << int(mask[i]);
+                break;
+            }
+        }
+        return after;
+    }
+};
+
+struct Geometry {
+    int32_t width;
+    int32_t height;
+};
+// Widths below, at and off every unit (1, 2, 4, 8), so that tails stay unwritten and each row is
+// still read from its own start.
+const Geometry geometries[] = {{1, 3}, {3, 2}, {4, 4}, {7, 5}, {8, 3}, {13, 6}, {37, 4}, {64, 2}, {0, 2}};
+
+TEST_F(BlitTest, EveryPortableMemberMatchesTheReferenceInSingleAndDoubleScan) {
+    for (const Cell& cell : cells) {
+        for (const Geometry& geometry : geometries) {
+            for (int32_t row_repeat : {1, 2}) {
+                make_frame(cell.source_bits, geometry.width, geometry.height, row_repeat);
+                fill_blit_table(table.data(), cell.red_low);
+                check_member(cell, cell.portable, cell.portable_unit,
+                             std::string(cell.name) + " portable, width " + std::to_string(geometry.width) +
+                                 ", row_repeat " + std::to_string(row_repeat));
+            }
+        }
+    }
+}
+
+TEST_F(BlitTest, EveryMmxMemberMatchesTheReferenceAndThePortableTwin) {
+    for (const Cell& cell : cells) {
+        for (const Geometry& geometry : geometries) {
+            make_frame(cell.source_bits, geometry.width, geometry.height, 1);
+            fill_blit_table(table.data(), cell.red_low);
+            const std::string what = std::string(cell.name) + " MMX, width " + std::to_string(geometry.width);
+            const std::vector<uint8_t> mmx = check_member(cell, cell.mmx, cell.mmx_unit, what);
+
+            // x87 arithmetic still works afterwards (the member cleared the MMX state).
+            volatile double a = 1.5;
+            volatile double b = a * 3.0 + 0.25;
+            EXPECT_EQ(b, 4.75) << what;
+
+            // Byte for byte in the significant bits, where both members wrote.
+            const std::vector<uint8_t> portable = check_member(cell, cell.portable, cell.portable_unit, what);
+            const int32_t pixel_bytes = destination_bytes(cell.destination_bits);
+            const int32_t destination_pitch = geometry.width * pixel_bytes + 6;
+            const int32_t converted =
+                cell.mmx_unit == 0 ? geometry.width : geometry.width / cell.mmx_unit * cell.mmx_unit;
+            for (int32_t row = 0; row < geometry.height; ++row) {
+                if (dirty[row] == 0) {
+                    continue;
+                }
+                for (int32_t x = 0; x < converted; ++x) {
+                    const RefPixel pixel = reference_pixel(
+                        cell, page.data() + row * state.pitch + x * (cell.source_bits / 8), palette.data());
+                    for (int32_t i = 0; i < pixel_bytes; ++i) {
+                        const size_t at = static_cast<size_t>(row) * destination_pitch + x * pixel_bytes + i;
+                        ASSERT_EQ(mmx[at] & pixel.mask[i], portable[at] & pixel.mask[i]) << what << ", row " << row;
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST_F(BlitTest, SelectionFollowsTheTableTheMmxFlagAndTheRowRepeat) {
+    for (const Cell& cell : cells) {
+        for (int32_t depth : depths_of(cell.source_bits)) {
+            for (uint32_t flags : {0u, STATE_HAS_MMX}) {
+                for (int32_t row_repeat : {1, 2}) {
+                    state.depth = depth;
+                    state.state_flags = flags;
+                    state.row_repeat = row_repeat;
+                    const bool mmx = flags != 0 && row_repeat == 1;
+                    EXPECT_EQ(select_blitter(cell.destination_bits, cell.red_low), mmx ? cell.mmx : cell.portable)
+                        << cell.name << ", depth " << depth << ", flags " << flags << ", row_repeat " << row_repeat;
+                }
+            }
+        }
+    }
+    // Any non-zero red_low picks the red-low column.
+    state.depth = 32;
+    EXPECT_EQ(select_blitter(16, 0x100), blit_32_to_16_rl);
+}
+
+TEST_F(BlitTest, SelectionRefusesEveryUnsupportedPair) {
+    for (uint32_t flags : {0u, STATE_HAS_MMX}) {
+        state.state_flags = flags;
+        state.row_repeat = 1;
+        for (int32_t depth : {1, 2, 4, 8, 15, 16, 24, 32}) {
+            state.depth = depth;
+            for (int32_t bits : {-1, 0, 1, 4, 7, 12, 14, 17, 31, 33, 64}) {
+                for (int32_t red_low : {0, 1}) {
+                    EXPECT_EQ(select_blitter(bits, red_low), nullptr) << "depth " << depth << ", bits " << bits;
+                }
+            }
+            if (depth > 8) {
+                EXPECT_EQ(select_blitter(8, 0), nullptr) << "depth " << depth << " to 8";
+                EXPECT_EQ(select_blitter(8, 1), nullptr) << "depth " << depth << " to 8";
+            }
+        }
+        for (int32_t depth : {-8, 0, 3, 5, 12, 64}) {
+            state.depth = depth;
+            for (int32_t bits : {8, 15, 16, 24, 32}) {
+                EXPECT_EQ(select_blitter(bits, 0), nullptr) << "depth " << depth << ", bits " << bits;
+            }
+        }
+    }
+    // Without a mode there is nothing to select.
+    gfx_state = nullptr;
+    EXPECT_EQ(select_blitter(16, 0), nullptr);
+}
+
+TEST_F(BlitTest, EverySelectionFillsBlitTableForItsOrder) {
+    state.depth = 16;
+    for (int32_t bits : {32, 12, 8}) {  // supported or not, the table is filled
+        for (int32_t red_low : {0, 1, 0}) {
+            select_blitter(bits, red_low);
+            for (uint32_t p = 0; p < 0x10000; ++p) {
+                const uint32_t r = (p >> 11) << 3;
+                const uint32_t g = ((p >> 5) & 0x3F) << 2;
+                const uint32_t b = (p & 0x1F) << 3;
+                const uint32_t expected = red_low ? (b << 16) | (g << 8) | r : (r << 16) | (g << 8) | b;
+                ASSERT_EQ(table[p & 0xFF] | table[256 + (p >> 8)], expected)
+                    << "pixel " << p << ", red_low " << red_low << ", bits " << bits;
+            }
+        }
+    }
+}
+
+// Worked values through select_blitter, in both sets.
+struct Worked {
+    const char* name;
+    int32_t depth;
+    int32_t destination_bits;
+    int32_t red_low;
+    uint32_t source;  // palette entry (depth 8, index 0 used) or pixel
+    std::vector<uint8_t> expected;
+    std::vector<uint8_t> mask;  // empty: all bits significant
+};
+
+TEST_F(BlitTest, WorkedValues) {
+    const std::vector<Worked> worked = {
+        {"entry FF/80/01 to 15", 8, 15, 0, 0x0180FF, {0x00, 0x7E}, {0xFF, 0x7F}},
+        {"entry FF/80/01 to 15 rl", 8, 15, 1, 0x0180FF, {0x1F, 0x02}, {0xFF, 0x7F}},
+        {"entry FF/80/01 to 24", 8, 24, 0, 0x0180FF, {0x01, 0x80, 0xFF}, {}},
+        {"entry FF/80/01 to 24 rl", 8, 24, 1, 0x0180FF, {0xFF, 0x80, 0x01}, {}},
+        {"RGB565 F800 to 32", 16, 32, 0, 0xF800, {0x00, 0x00, 0xF8, 0x00}, {}},
+        {"RGB565 F800 to 32 rl", 16, 32, 1, 0xF800, {0xF8, 0x00, 0x00, 0x00}, {}},
+        {"RGB565 FFFF to 32", 16, 32, 0, 0xFFFF, {0xF8, 0xFC, 0xF8, 0x00}, {}},
+        {"RGB565 FFFF to 32 rl", 16, 32, 1, 0xFFFF, {0xF8, 0xFC, 0xF8, 0x00}, {}},
+        {"RGB565 FFFF to 24", 16, 24, 0, 0xFFFF, {0xF8, 0xFC, 0xF8}, {}},
+        {"FF123456 to 15", 32, 15, 0, 0xFF123456, {0xCA, 0x08}, {0xFF, 0x7F}},
+        {"FF123456 to 16", 32, 16, 0, 0xFF123456, {0xAA, 0x11}, {}},
+        {"FF123456 to 16 rl", 32, 16, 1, 0xFF123456, {0xA2, 0x51}, {}},
+        {"FF123456 to 24", 32, 24, 0, 0xFF123456, {0x56, 0x34, 0x12}, {}},
+        {"FF123456 to 24 rl", 32, 24, 1, 0xFF123456, {0x12, 0x34, 0x56}, {}},
+        {"FF123456 to 32 rl", 32, 32, 1, 0xFF123456, {0x12, 0x34, 0x56, 0x00}, {0xFF, 0xFF, 0xFF, 0x00}},
+    };
+    constexpr int32_t width = 8;
+    for (const Worked& w : worked) {
+        for (uint32_t flags : {0u, STATE_HAS_MMX}) {
+            make_frame(w.depth, width, 1, 1);
+            dirty[0] = 1;
+            state.state_flags = flags;
+            palette[0] = w.source;
+            for (int32_t x = 0; x < width; ++x) {
+                if (w.depth == 8) {
+                    page[x] = 0;
+                } else {
+                    std::memcpy(&page[x * state.bytes_per_pixel], &w.source, state.bytes_per_pixel);
+                }
+            }
+            const Blitter blitter = select_blitter(w.destination_bits, w.red_low);
+            ASSERT_NE(blitter, nullptr) << w.name;
+            const size_t pixel_bytes = w.expected.size();
+            std::vector<uint8_t> destination(width * pixel_bytes);
+            blitter(destination.data(), static_cast<int32_t>(destination.size()));
+            for (size_t i = 0; i < destination.size(); ++i) {
+                const uint8_t mask = w.mask.empty() ? 0xFF : w.mask[i % pixel_bytes];
+                EXPECT_EQ(destination[i] & mask, w.expected[i % pixel_bytes] & mask)
+                    << w.name << ", flags " << flags << ", byte " << i;
+            }
+        }
+    }
+}
+
+TEST_F(BlitTest, CopyPassesEveryByteIncludingTheTopByteOfThirtyTwoBitPixels) {
+    make_frame(32, 5, 3, 1);
+    dirty.assign(dirty.size(), 1);
+    state.state_flags = STATE_HAS_MMX;
+    const Blitter blitter = select_blitter(32, 0);
+    ASSERT_EQ(blitter, blit_copy);
+    std::vector<uint8_t> destination(page.size());
+    blitter(destination.data(), state.pitch);
+    EXPECT_EQ(destination, page);
+}
+
+}  // namespace
