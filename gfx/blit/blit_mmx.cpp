@@ -57,11 +57,6 @@ inline __m64 pair(uint32_t first, uint32_t second) {
     return _mm_unpacklo_pi32(_mm_cvtsi32_si64(static_cast<int>(first)), _mm_cvtsi32_si64(static_cast<int>(second)));
 }
 
-// Red and blue bytes of a palette entry exchanged: byte-reversed, shifted right by 8.
-inline uint32_t reversed_entry(uint32_t e) {
-    return __builtin_bswap32(e) >> 8;
-}
-
 // Calls convert_row (destination row, source row, width) for every dirty framebuffer row; one
 // destination row per framebuffer row. Clears the MMX state at the end.
 template <typename ConvertRow>
@@ -112,22 +107,33 @@ struct PackRule {
     const uint64_t* green_mask;
 };
 
+// The 256 palette entries through the multiply-add packing, four per step, into 16-bit pixels;
+// done once per call, so that the rows cost one lookup per pixel.
 template <bool Is15>
-inline void blit_8_to_16bit_mmx(uint8_t* destination, int32_t destination_pitch, const PackRule& rule) {
-    const uint32_t* palette = gfx_state->palette;
+inline void convert_palette_16bit(uint16_t* table, const uint32_t* palette, const PackRule& rule) {
     const __m64 factors = load64(rule.factors);
     const __m64 rb_mask = load64(rule.rb_mask);
     const __m64 green_mask = load64(rule.green_mask);
     constexpr int green_shift = Is15 ? 6 : 5;
-    walk_rows_mmx(destination, destination_pitch, 1, [&](uint8_t* d, const uint8_t* s, int32_t width) {
+    for (int32_t i = 0; i < 256; i += 4) {
+        const __m64 pa = to_16bit_lanes<green_shift>(load64(palette + i), rb_mask, factors, green_mask);
+        const __m64 pb = to_16bit_lanes<green_shift>(load64(palette + i + 2), rb_mask, factors, green_mask);
+        store64(table + i, pack_lanes<Is15>(pa, pb));
+    }
+}
+
+// 8-bit source to a 16-bit destination: four indices per 32-bit load, four pixels per store.
+template <bool Is15>
+inline void blit_8_to_16bit_mmx(uint8_t* destination, int32_t destination_pitch, const PackRule& rule) {
+    uint16_t table[256];
+    convert_palette_16bit<Is15>(table, gfx_state->palette, rule);
+    walk_rows_mmx(destination, destination_pitch, 1, [&table](uint8_t* d, const uint8_t* s, int32_t width) {
         const int32_t steps = width / 4;
         for (int32_t i = 0; i < steps; ++i) {
             const uint32_t indices = load32(s + 4 * i);
-            const __m64 a = pair(palette[indices & 0xFF], palette[(indices >> 8) & 0xFF]);
-            const __m64 b = pair(palette[(indices >> 16) & 0xFF], palette[indices >> 24]);
-            const __m64 pa = to_16bit_lanes<green_shift>(a, rb_mask, factors, green_mask);
-            const __m64 pb = to_16bit_lanes<green_shift>(b, rb_mask, factors, green_mask);
-            store64(d + 8 * i, pack_lanes<Is15>(pa, pb));
+            const uint32_t first = table[indices & 0xFF] | (static_cast<uint32_t>(table[(indices >> 8) & 0xFF]) << 16);
+            const uint32_t second = table[(indices >> 16) & 0xFF] | (static_cast<uint32_t>(table[indices >> 24]) << 16);
+            store64(d + 8 * i, pair(first, second));
         }
     });
 }
@@ -189,40 +195,41 @@ inline __m64 swap_red_blue(__m64 p, __m64 byte1, __m64 byte2) {
     return _mm_or_si64(_mm_or_si64(green, low_to_high), high_to_low);
 }
 
-// 8-bit source to 24 bits; to_colour turns a palette entry into the colour whose low three
-// bytes are stored.
-template <typename ToColour>
-inline void blit_8_to_24_mmx_with(uint8_t* destination, int32_t destination_pitch, ToColour to_colour) {
-    const uint32_t* palette = gfx_state->palette;
+// The 256 palette entries as 32-bit colours with a clear top byte, two per step: red and blue
+// exchanged (Swap) or as they are.
+template <bool Swap>
+inline void convert_palette_32bit(uint32_t* table, const uint32_t* palette) {
+    const __m64 byte1 = load64(&mmx_blit_constants.mmx_byte1);
+    const __m64 byte2 = load64(&mmx_blit_constants.mmx_byte2);
     const __m64 mask = low24_mask();
-    walk_rows_mmx(destination, destination_pitch, 1, [&](uint8_t* d, const uint8_t* s, int32_t width) {
+    for (int32_t i = 0; i < 256; i += 2) {
+        const __m64 p = load64(palette + i);
+        store64(table + i, Swap ? swap_red_blue(p, byte1, byte2) : _mm_and_si64(p, mask));
+    }
+}
+
+// 8-bit source to 24 bits from a converted palette: four pixels packed into 12 bytes.
+inline void blit_8_to_24_mmx_from(uint8_t* destination, int32_t destination_pitch, const uint32_t* table) {
+    walk_rows_mmx(destination, destination_pitch, 1, [table](uint8_t* d, const uint8_t* s, int32_t width) {
         const int32_t steps = width / 4;
         for (int32_t i = 0; i < steps; ++i) {
             const uint32_t indices = load32(s + 4 * i);
-            const __m64 a = pair(to_colour(palette[indices & 0xFF]), to_colour(palette[(indices >> 8) & 0xFF]));
-            const __m64 b = pair(to_colour(palette[(indices >> 16) & 0xFF]), to_colour(palette[indices >> 24]));
-            store_12_bytes(d + 12 * i, _mm_and_si64(a, mask), _mm_and_si64(b, mask));
+            store_12_bytes(d + 12 * i, pair(table[indices & 0xFF], table[(indices >> 8) & 0xFF]),
+                           pair(table[(indices >> 16) & 0xFF], table[indices >> 24]));
         }
     });
 }
 
-// 8-bit source to 32 bits, four palette entries per step as two 64-bit stores.
-template <typename ToColour>
-inline void blit_8_to_32_mmx_with(uint8_t* destination, int32_t destination_pitch, ToColour to_colour) {
-    const uint32_t* palette = gfx_state->palette;
-    walk_rows_mmx(destination, destination_pitch, 1, [&](uint8_t* d, const uint8_t* s, int32_t width) {
+// 8-bit source to 32 bits from a palette: four pixels per step as two 64-bit stores.
+inline void blit_8_to_32_mmx_from(uint8_t* destination, int32_t destination_pitch, const uint32_t* table) {
+    walk_rows_mmx(destination, destination_pitch, 1, [table](uint8_t* d, const uint8_t* s, int32_t width) {
         const int32_t steps = width / 4;
         for (int32_t i = 0; i < steps; ++i) {
             const uint32_t indices = load32(s + 4 * i);
-            store64(d + 16 * i, pair(to_colour(palette[indices & 0xFF]), to_colour(palette[(indices >> 8) & 0xFF])));
-            store64(d + 16 * i + 8,
-                    pair(to_colour(palette[(indices >> 16) & 0xFF]), to_colour(palette[indices >> 24])));
+            store64(d + 16 * i, pair(table[indices & 0xFF], table[(indices >> 8) & 0xFF]));
+            store64(d + 16 * i + 8, pair(table[(indices >> 16) & 0xFF], table[indices >> 24]));
         }
     });
-}
-
-inline uint32_t same_entry(uint32_t e) {
-    return e;
 }
 
 const PackRule rule_555_high_first = {&mmx_blit_constants.mmx_mul555_high_first, &mmx_blit_constants.mmx_rb_top5,
@@ -263,17 +270,25 @@ void blit_32_to_16_rl_mmx(uint8_t* destination, int32_t destination_pitch) {
     blit_32_to_16bit_mmx<false>(destination, destination_pitch, rule_565_high_first);
 }
 
+// Red high wants 0x00RRGGBB (blue, green, red in memory for 24 bits): the entries with red and
+// blue exchanged. Red low takes the entries as they are.
 void blit_8_to_24_mmx(uint8_t* destination, int32_t destination_pitch) {
-    blit_8_to_24_mmx_with(destination, destination_pitch, reversed_entry);
+    uint32_t table[256];
+    convert_palette_32bit<true>(table, gfx_state->palette);
+    blit_8_to_24_mmx_from(destination, destination_pitch, table);
 }
 void blit_8_to_24_rl_mmx(uint8_t* destination, int32_t destination_pitch) {
-    blit_8_to_24_mmx_with(destination, destination_pitch, same_entry);
+    uint32_t table[256];
+    convert_palette_32bit<false>(table, gfx_state->palette);
+    blit_8_to_24_mmx_from(destination, destination_pitch, table);
 }
 void blit_8_to_32_mmx(uint8_t* destination, int32_t destination_pitch) {
-    blit_8_to_32_mmx_with(destination, destination_pitch, reversed_entry);
+    uint32_t table[256];
+    convert_palette_32bit<true>(table, gfx_state->palette);
+    blit_8_to_32_mmx_from(destination, destination_pitch, table);
 }
 void blit_8_to_32_rl_mmx(uint8_t* destination, int32_t destination_pitch) {
-    blit_8_to_32_mmx_with(destination, destination_pitch, same_entry);
+    blit_8_to_32_mmx_from(destination, destination_pitch, gfx_state->palette);
 }
 
 void blit_16_to_15_mmx(uint8_t* destination, int32_t destination_pitch) {
@@ -305,9 +320,12 @@ void blit_16_to_24_mmx(uint8_t* destination, int32_t destination_pitch) {
     walk_rows_mmx(destination, destination_pitch, 2, [low, high](uint8_t* d, const uint8_t* s, int32_t width) {
         const int32_t steps = width / 4;
         for (int32_t i = 0; i < steps; ++i) {
-            const uint8_t* p = s + 8 * i;
-            const __m64 a = pair(low[p[0]] | high[p[1]], low[p[2]] | high[p[3]]);
-            const __m64 b = pair(low[p[4]] | high[p[5]], low[p[6]] | high[p[7]]);
+            const uint32_t first = load32(s + 8 * i);
+            const uint32_t second = load32(s + 8 * i + 4);
+            const __m64 a =
+                pair(low[first & 0xFF] | high[(first >> 8) & 0xFF], low[(first >> 16) & 0xFF] | high[first >> 24]);
+            const __m64 b =
+                pair(low[second & 0xFF] | high[(second >> 8) & 0xFF], low[(second >> 16) & 0xFF] | high[second >> 24]);
             store_12_bytes(d + 12 * i, a, b);
         }
     });
@@ -319,9 +337,12 @@ void blit_16_to_32_mmx(uint8_t* destination, int32_t destination_pitch) {
     walk_rows_mmx(destination, destination_pitch, 2, [low, high](uint8_t* d, const uint8_t* s, int32_t width) {
         const int32_t steps = width / 4;
         for (int32_t i = 0; i < steps; ++i) {
-            const uint8_t* p = s + 8 * i;
-            store64(d + 16 * i, pair(low[p[0]] | high[p[1]], low[p[2]] | high[p[3]]));
-            store64(d + 16 * i + 8, pair(low[p[4]] | high[p[5]], low[p[6]] | high[p[7]]));
+            const uint32_t first = load32(s + 8 * i);
+            const uint32_t second = load32(s + 8 * i + 4);
+            store64(d + 16 * i,
+                    pair(low[first & 0xFF] | high[(first >> 8) & 0xFF], low[(first >> 16) & 0xFF] | high[first >> 24]));
+            store64(d + 16 * i + 8, pair(low[second & 0xFF] | high[(second >> 8) & 0xFF],
+                                         low[(second >> 16) & 0xFF] | high[second >> 24]));
         }
     });
 }
@@ -337,14 +358,15 @@ void blit_32_to_24_mmx(uint8_t* destination, int32_t destination_pitch) {
     });
 }
 
+// The byte reversal (red, green, blue out of 0x??RRGGBB) is cheaper per pixel in an integer
+// register than in MMX, which has no byte shuffle; the packing runs in MMX.
 void blit_32_to_24_rl_mmx(uint8_t* destination, int32_t destination_pitch) {
-    const __m64 byte1 = load64(&mmx_blit_constants.mmx_byte1);
-    const __m64 byte2 = load64(&mmx_blit_constants.mmx_byte2);
-    walk_rows_mmx(destination, destination_pitch, 4, [byte1, byte2](uint8_t* d, const uint8_t* s, int32_t width) {
+    walk_rows_mmx(destination, destination_pitch, 4, [](uint8_t* d, const uint8_t* s, int32_t width) {
         const int32_t steps = width / 4;
         for (int32_t i = 0; i < steps; ++i) {
-            store_12_bytes(d + 12 * i, swap_red_blue(load64(s + 16 * i), byte1, byte2),
-                           swap_red_blue(load64(s + 16 * i + 8), byte1, byte2));
+            const uint8_t* p = s + 16 * i;
+            store_12_bytes(d + 12 * i, pair(__builtin_bswap32(load32(p)) >> 8, __builtin_bswap32(load32(p + 4)) >> 8),
+                           pair(__builtin_bswap32(load32(p + 8)) >> 8, __builtin_bswap32(load32(p + 12)) >> 8));
         }
     });
 }

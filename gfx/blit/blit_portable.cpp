@@ -3,7 +3,9 @@
 // Every member reads the geometry once, walks height x row_repeat destination rows (framebuffer
 // row r feeds destination rows r x row_repeat .. r x row_repeat + row_repeat - 1), converts the
 // dirty ones in whole units and leaves clean rows untouched. The per-pixel work is inlined into
-// the row loops; loads and stores go through memcpy so that unaligned rows are fine.
+// the row loops; loads and stores go through memcpy so that unaligned rows are fine. Members
+// from 8-bit sources put the 256 palette entries through their pixel rule once per call, so
+// that a pixel costs one lookup.
 #include <cstddef>
 #include <cstring>
 
@@ -12,12 +14,6 @@
 #include "gfx/state.h"
 
 namespace {
-
-inline uint16_t load16(const uint8_t* p) {
-    uint16_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
 
 inline uint32_t load32(const uint8_t* p) {
     uint32_t v;
@@ -99,122 +95,201 @@ inline uint32_t pair_565_to_565_rl(uint32_t q) {
     return ((q >> 11) & 0x001F001F) | (q & 0x07E007E0) | ((q & 0x001F001F) << 11);
 }
 
-// --- Row shapes. ---
+// --- Row shapes. The pixel rule is a template argument so that it is inlined. ---
 
-// 8-bit source to a 16-bit destination, two pixels per 32-bit store.
-template <typename ToPixel>
-inline void blit_8_to_16bit(uint8_t* destination, int32_t destination_pitch, ToPixel to_pixel) {
-    const uint32_t* palette = gfx_state->palette;
-    walk_rows(destination, destination_pitch, [palette, to_pixel](uint8_t* d, const uint8_t* s, int32_t width) {
-        const int32_t pairs = width / 2;
-        for (int32_t i = 0; i < pairs; ++i) {
-            const uint32_t p0 = to_pixel(palette[s[2 * i]]);
-            const uint32_t p1 = to_pixel(palette[s[2 * i + 1]]);
-            store32(d + 4 * i, p0 | (p1 << 16));
-        }
-    });
+// Four 0x00xxxxxx colours (c0..c2 with a clear top byte) as 12 bytes: the low three bytes of
+// each, in pixel order, stored as three 32-bit words.
+inline void store_four_as_24(uint8_t* d, uint32_t c0, uint32_t c1, uint32_t c2, uint32_t c3) {
+    store32(d, c0 | (c1 << 24));
+    store32(d + 4, (c1 >> 8) | (c2 << 16));
+    store32(d + 8, (c2 >> 16) | (c3 << 8));
 }
 
-// 32-bit source to a 16-bit destination, two pixels per 32-bit store.
-template <typename ToPixel>
-inline void blit_32_to_16bit(uint8_t* destination, int32_t destination_pitch, ToPixel to_pixel) {
-    walk_rows(destination, destination_pitch, [to_pixel](uint8_t* d, const uint8_t* s, int32_t width) {
-        const int32_t pairs = width / 2;
-        for (int32_t i = 0; i < pairs; ++i) {
-            const uint32_t p0 = to_pixel(load32(s + 8 * i));
-            const uint32_t p1 = to_pixel(load32(s + 8 * i + 4));
-            store32(d + 4 * i, p0 | (p1 << 16));
-        }
-    });
-}
-
-// 16-bit source to a 16-bit destination, two pixels converted together in one 32-bit word.
-template <typename PairRule>
-inline void blit_16_to_16bit(uint8_t* destination, int32_t destination_pitch, PairRule pair_rule) {
-    walk_rows(destination, destination_pitch, [pair_rule](uint8_t* d, const uint8_t* s, int32_t width) {
-        const int32_t pairs = width / 2;
-        for (int32_t i = 0; i < pairs; ++i) {
-            store32(d + 4 * i, pair_rule(load32(s + 4 * i)));
-        }
-    });
-}
-
-// One pixel to three bytes in memory order: byte 0, 1, 2 of the 32-bit colour.
+// One pixel as three bytes in memory order: bytes 0, 1, 2 of the colour.
 inline void store24(uint8_t* d, uint32_t c) {
     d[0] = static_cast<uint8_t>(c);
     d[1] = static_cast<uint8_t>(c >> 8);
     d[2] = static_cast<uint8_t>(c >> 16);
 }
 
+// The 256 palette entries through a pixel rule, once per call, so that each pixel costs one
+// lookup.
+template <typename Entry, uint32_t (*Rule)(uint32_t)>
+inline void convert_palette(Entry* table, const uint32_t* palette) {
+    for (int32_t i = 0; i < 256; ++i) {
+        table[i] = static_cast<Entry>(Rule(palette[i]));
+    }
+}
+
+// 8-bit source to a 16-bit destination, two pixels per 32-bit store.
+template <uint32_t (*Rule)(uint32_t)>
+inline void blit_8_to_16bit(uint8_t* destination, int32_t destination_pitch) {
+    uint16_t table[256];
+    convert_palette<uint16_t, Rule>(table, gfx_state->palette);
+    walk_rows(destination, destination_pitch, [&table](uint8_t* d, const uint8_t* s, int32_t width) {
+        const int32_t pairs = width / 2;
+        int32_t i = 0;
+        for (; i + 2 <= pairs; i += 2) {  // four indices per load
+            const uint32_t indices = load32(s + 2 * i);
+            store32(d + 4 * i, table[indices & 0xFF] | (static_cast<uint32_t>(table[(indices >> 8) & 0xFF]) << 16));
+            store32(d + 4 * i + 4, table[(indices >> 16) & 0xFF] | (static_cast<uint32_t>(table[indices >> 24]) << 16));
+        }
+        if (i < pairs) {
+            store32(d + 4 * i, table[s[2 * i]] | (static_cast<uint32_t>(table[s[2 * i + 1]]) << 16));
+        }
+    });
+}
+
+// 8-bit source to 24 bits; Rule gives the colour whose low three bytes are stored, top byte
+// clear. Four pixels go out as three words, the last width mod 4 pixels byte by byte.
+template <uint32_t (*Rule)(uint32_t)>
+inline void blit_8_to_24bit(uint8_t* destination, int32_t destination_pitch) {
+    uint32_t table[256];
+    convert_palette<uint32_t, Rule>(table, gfx_state->palette);
+    walk_rows(destination, destination_pitch, [&table](uint8_t* d, const uint8_t* s, int32_t width) {
+        int32_t x = 0;
+        for (; x + 4 <= width; x += 4) {
+            store_four_as_24(d + 3 * x, table[s[x]], table[s[x + 1]], table[s[x + 2]], table[s[x + 3]]);
+        }
+        for (; x < width; ++x) {
+            store24(d + 3 * x, table[s[x]]);
+        }
+    });
+}
+
+// 8-bit source to 32 bits through a table of finished colours, four indices per load.
+inline void blit_8_to_32bit(uint8_t* destination, int32_t destination_pitch, const uint32_t* table) {
+    walk_rows(destination, destination_pitch, [table](uint8_t* d, const uint8_t* s, int32_t width) {
+        int32_t x = 0;
+        for (; x + 4 <= width; x += 4) {
+            const uint32_t indices = load32(s + x);
+            store32(d + 4 * x, table[indices & 0xFF]);
+            store32(d + 4 * x + 4, table[(indices >> 8) & 0xFF]);
+            store32(d + 4 * x + 8, table[(indices >> 16) & 0xFF]);
+            store32(d + 4 * x + 12, table[indices >> 24]);
+        }
+        for (; x < width; ++x) {
+            store32(d + 4 * x, table[s[x]]);
+        }
+    });
+}
+
+// 32-bit source to a 16-bit destination, two pixels per 32-bit store.
+template <uint32_t (*Rule)(uint32_t)>
+inline void blit_32_to_16bit(uint8_t* destination, int32_t destination_pitch) {
+    walk_rows(destination, destination_pitch, [](uint8_t* d, const uint8_t* s, int32_t width) {
+        const int32_t pairs = width / 2;
+        for (int32_t i = 0; i < pairs; ++i) {
+            store32(d + 4 * i, Rule(load32(s + 8 * i)) | (Rule(load32(s + 8 * i + 4)) << 16));
+        }
+    });
+}
+
+// 32-bit source to 24 bits; Rule gives the colour whose low three bytes are stored, top byte
+// clear.
+template <uint32_t (*Rule)(uint32_t)>
+inline void blit_32_to_24bit(uint8_t* destination, int32_t destination_pitch) {
+    walk_rows(destination, destination_pitch, [](uint8_t* d, const uint8_t* s, int32_t width) {
+        int32_t x = 0;
+        for (; x + 4 <= width; x += 4) {
+            const uint8_t* p = s + 4 * x;
+            store_four_as_24(d + 3 * x, Rule(load32(p)), Rule(load32(p + 4)), Rule(load32(p + 8)),
+                             Rule(load32(p + 12)));
+        }
+        for (; x < width; ++x) {
+            store24(d + 3 * x, Rule(load32(s + 4 * x)));
+        }
+    });
+}
+
+// 16-bit source to a 16-bit destination, two pixels converted together in one 32-bit word.
+template <uint32_t (*PairRule)(uint32_t)>
+inline void blit_16_to_16bit(uint8_t* destination, int32_t destination_pitch) {
+    walk_rows(destination, destination_pitch, [](uint8_t* d, const uint8_t* s, int32_t width) {
+        const int32_t pairs = width / 2;
+        for (int32_t i = 0; i < pairs; ++i) {
+            store32(d + 4 * i, PairRule(load32(s + 4 * i)));
+        }
+    });
+}
+
+inline uint32_t low24(uint32_t c) {
+    return c & 0x00FFFFFF;
+}
+inline uint32_t reversed24(uint32_t c) {
+    return __builtin_bswap32(c) >> 8;
+}
+
 }  // namespace
 
+// Rows whose source and destination are both contiguous (same pitch, no repetition) are copied
+// as one block per run of dirty rows.
 void blit_copy(uint8_t* destination, int32_t destination_pitch) {
-    const int32_t pitch = gfx_state->pitch;
+    const GfxState* state = gfx_state;
+    const int32_t pitch = state->pitch;
+    if (destination_pitch == pitch && state->row_repeat == 1) {
+        const uint8_t* source = state->visible_page;
+        const uint8_t* dirty = state->dirty_lines;
+        const int32_t height = state->height;
+        int32_t row = 0;
+        while (row < height) {
+            if (dirty[row] == 0) {
+                ++row;
+                continue;
+            }
+            int32_t end = row + 1;
+            while (end < height && dirty[end] != 0) {
+                ++end;
+            }
+            const ptrdiff_t offset = static_cast<ptrdiff_t>(row) * pitch;
+            mem_copy(destination + offset, source + offset, static_cast<size_t>(end - row) * pitch);
+            row = end;
+        }
+        return;
+    }
     walk_rows(destination, destination_pitch,
               [pitch](uint8_t* d, const uint8_t* s, int32_t) { mem_copy(d, s, static_cast<size_t>(pitch)); });
 }
 
 void blit_8_to_15(uint8_t* destination, int32_t destination_pitch) {
-    blit_8_to_16bit(destination, destination_pitch, entry_to_15);
+    blit_8_to_16bit<entry_to_15>(destination, destination_pitch);
 }
 void blit_8_to_15_rl(uint8_t* destination, int32_t destination_pitch) {
-    blit_8_to_16bit(destination, destination_pitch, entry_to_15_rl);
+    blit_8_to_16bit<entry_to_15_rl>(destination, destination_pitch);
 }
 void blit_8_to_16(uint8_t* destination, int32_t destination_pitch) {
-    blit_8_to_16bit(destination, destination_pitch, entry_to_16);
+    blit_8_to_16bit<entry_to_16>(destination, destination_pitch);
 }
 void blit_8_to_16_rl(uint8_t* destination, int32_t destination_pitch) {
-    blit_8_to_16bit(destination, destination_pitch, entry_to_16_rl);
+    blit_8_to_16bit<entry_to_16_rl>(destination, destination_pitch);
 }
 
-// Red high wants the bytes blue, green, red: the entry's bytes 2, 1, 0.
+// Red high wants the bytes blue, green, red: the entry with red and blue exchanged.
 void blit_8_to_24(uint8_t* destination, int32_t destination_pitch) {
-    const uint32_t* palette = gfx_state->palette;
-    walk_rows(destination, destination_pitch, [palette](uint8_t* d, const uint8_t* s, int32_t width) {
-        for (int32_t x = 0; x < width; ++x) {
-            const uint32_t e = palette[s[x]];
-            d[3 * x] = static_cast<uint8_t>(e >> 16);
-            d[3 * x + 1] = static_cast<uint8_t>(e >> 8);
-            d[3 * x + 2] = static_cast<uint8_t>(e);
-        }
-    });
+    blit_8_to_24bit<reversed24>(destination, destination_pitch);
 }
-
 void blit_8_to_24_rl(uint8_t* destination, int32_t destination_pitch) {
-    const uint32_t* palette = gfx_state->palette;
-    walk_rows(destination, destination_pitch, [palette](uint8_t* d, const uint8_t* s, int32_t width) {
-        for (int32_t x = 0; x < width; ++x) {
-            store24(d + 3 * x, palette[s[x]]);
-        }
-    });
+    blit_8_to_24bit<low24>(destination, destination_pitch);
 }
 
 void blit_8_to_32(uint8_t* destination, int32_t destination_pitch) {
-    const uint32_t* palette = gfx_state->palette;
-    walk_rows(destination, destination_pitch, [palette](uint8_t* d, const uint8_t* s, int32_t width) {
-        for (int32_t x = 0; x < width; ++x) {
-            store32(d + 4 * x, swap_red_blue(palette[s[x]]));
-        }
-    });
+    uint32_t table[256];
+    convert_palette<uint32_t, swap_red_blue>(table, gfx_state->palette);
+    blit_8_to_32bit(destination, destination_pitch, table);
 }
 
 void blit_8_to_32_rl(uint8_t* destination, int32_t destination_pitch) {
-    const uint32_t* palette = gfx_state->palette;
-    walk_rows(destination, destination_pitch, [palette](uint8_t* d, const uint8_t* s, int32_t width) {
-        for (int32_t x = 0; x < width; ++x) {
-            store32(d + 4 * x, palette[s[x]]);
-        }
-    });
+    blit_8_to_32bit(destination, destination_pitch, gfx_state->palette);
 }
 
 void blit_16_to_15(uint8_t* destination, int32_t destination_pitch) {
-    blit_16_to_16bit(destination, destination_pitch, pair_565_to_555);
+    blit_16_to_16bit<pair_565_to_555>(destination, destination_pitch);
 }
 void blit_16_to_15_rl(uint8_t* destination, int32_t destination_pitch) {
-    blit_16_to_16bit(destination, destination_pitch, pair_565_to_555_rl);
+    blit_16_to_16bit<pair_565_to_555_rl>(destination, destination_pitch);
 }
 void blit_16_to_16_rl(uint8_t* destination, int32_t destination_pitch) {
-    blit_16_to_16bit(destination, destination_pitch, pair_565_to_565_rl);
+    blit_16_to_16bit<pair_565_to_565_rl>(destination, destination_pitch);
 }
 
 // Four colours from blit_table, their low three bytes packed into three 32-bit words.
@@ -224,15 +299,12 @@ void blit_16_to_24(uint8_t* destination, int32_t destination_pitch) {
     walk_rows(destination, destination_pitch, [low, high](uint8_t* d, const uint8_t* s, int32_t width) {
         const int32_t quads = width / 4;
         for (int32_t i = 0; i < quads; ++i) {
-            const uint8_t* p = s + 8 * i;
-            const uint32_t c0 = low[p[0]] | high[p[1]];
-            const uint32_t c1 = low[p[2]] | high[p[3]];
-            const uint32_t c2 = low[p[4]] | high[p[5]];
-            const uint32_t c3 = low[p[6]] | high[p[7]];
-            uint8_t* q = d + 12 * i;
-            store32(q, c0 | (c1 << 24));
-            store32(q + 4, (c1 >> 8) | (c2 << 16));
-            store32(q + 8, (c2 >> 16) | (c3 << 8));
+            const uint32_t first = load32(s + 8 * i);
+            const uint32_t second = load32(s + 8 * i + 4);
+            store_four_as_24(d + 12 * i, low[first & 0xFF] | high[(first >> 8) & 0xFF],
+                             low[(first >> 16) & 0xFF] | high[first >> 24],
+                             low[second & 0xFF] | high[(second >> 8) & 0xFF],
+                             low[(second >> 16) & 0xFF] | high[second >> 24]);
         }
     });
 }
@@ -243,44 +315,32 @@ void blit_16_to_32(uint8_t* destination, int32_t destination_pitch) {
     walk_rows(destination, destination_pitch, [low, high](uint8_t* d, const uint8_t* s, int32_t width) {
         const int32_t pairs = width / 2;
         for (int32_t i = 0; i < pairs; ++i) {
-            const uint8_t* p = s + 4 * i;
-            store32(d + 8 * i, low[p[0]] | high[p[1]]);
-            store32(d + 8 * i + 4, low[p[2]] | high[p[3]]);
+            const uint32_t two = load32(s + 4 * i);
+            store32(d + 8 * i, low[two & 0xFF] | high[(two >> 8) & 0xFF]);
+            store32(d + 8 * i + 4, low[(two >> 16) & 0xFF] | high[two >> 24]);
         }
     });
 }
 
 void blit_32_to_15(uint8_t* destination, int32_t destination_pitch) {
-    blit_32_to_16bit(destination, destination_pitch, rgb_to_15);
+    blit_32_to_16bit<rgb_to_15>(destination, destination_pitch);
 }
 void blit_32_to_15_rl(uint8_t* destination, int32_t destination_pitch) {
-    blit_32_to_16bit(destination, destination_pitch, rgb_to_15_rl);
+    blit_32_to_16bit<rgb_to_15_rl>(destination, destination_pitch);
 }
 void blit_32_to_16(uint8_t* destination, int32_t destination_pitch) {
-    blit_32_to_16bit(destination, destination_pitch, rgb_to_16);
+    blit_32_to_16bit<rgb_to_16>(destination, destination_pitch);
 }
 void blit_32_to_16_rl(uint8_t* destination, int32_t destination_pitch) {
-    blit_32_to_16bit(destination, destination_pitch, rgb_to_16_rl);
+    blit_32_to_16bit<rgb_to_16_rl>(destination, destination_pitch);
 }
 
 // Red high wants the bytes blue, green, red: the pixel's own low three bytes.
 void blit_32_to_24(uint8_t* destination, int32_t destination_pitch) {
-    walk_rows(destination, destination_pitch, [](uint8_t* d, const uint8_t* s, int32_t width) {
-        for (int32_t x = 0; x < width; ++x) {
-            store24(d + 3 * x, load32(s + 4 * x));
-        }
-    });
+    blit_32_to_24bit<low24>(destination, destination_pitch);
 }
-
 void blit_32_to_24_rl(uint8_t* destination, int32_t destination_pitch) {
-    walk_rows(destination, destination_pitch, [](uint8_t* d, const uint8_t* s, int32_t width) {
-        for (int32_t x = 0; x < width; ++x) {
-            const uint32_t p = load32(s + 4 * x);
-            d[3 * x] = static_cast<uint8_t>(p >> 16);
-            d[3 * x + 1] = static_cast<uint8_t>(p >> 8);
-            d[3 * x + 2] = static_cast<uint8_t>(p);
-        }
-    });
+    blit_32_to_24bit<reversed24>(destination, destination_pitch);
 }
 
 void blit_32_to_32_rl(uint8_t* destination, int32_t destination_pitch) {
