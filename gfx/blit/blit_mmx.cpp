@@ -57,6 +57,14 @@ inline __m64 pair(uint32_t first, uint32_t second) {
     return _mm_unpacklo_pi32(_mm_cvtsi32_si64(static_cast<int>(first)), _mm_cvtsi32_si64(static_cast<int>(second)));
 }
 
+// One row, kept out of line so that the row loop has the registers to itself (a call per row,
+// never per pixel).
+template <typename ConvertRow>
+__attribute__((noinline)) void convert_one_row(ConvertRow convert_row, uint8_t* destination, const uint8_t* source,
+                                               int32_t width) {
+    convert_row(destination, source, width);
+}
+
 // Calls convert_row (destination row, source row, width) for every dirty framebuffer row; one
 // destination row per framebuffer row. Clears the MMX state at the end.
 template <typename ConvertRow>
@@ -70,7 +78,7 @@ inline void walk_rows_mmx(uint8_t* destination, int32_t destination_pitch, int32
     const ptrdiff_t source_pitch = static_cast<ptrdiff_t>(width) * bytes_per_pixel;
     for (int32_t row = 0; row < height; ++row) {
         if (dirty[row] != 0) {
-            convert_row(destination, source, width);
+            convert_one_row(convert_row, destination, source, width);
         }
         destination += destination_pitch;
         source += source_pitch;
@@ -107,33 +115,33 @@ struct PackRule {
     const uint64_t* green_mask;
 };
 
-// The 256 palette entries through the multiply-add packing, four per step, into 16-bit pixels;
-// done once per call, so that the rows cost one lookup per pixel.
+// The 256 palette entries through the multiply-add packing, two per step, into 16-bit pixels
+// kept sign-extended in 32-bit lanes, so that a signed saturating pack gathers any four of them
+// unchanged. Done once per call; the rows then cost one lookup per pixel.
 template <bool Is15>
-inline void convert_palette_16bit(uint16_t* table, const uint32_t* palette, const PackRule& rule) {
+inline void convert_palette_16bit(int32_t* table, const uint32_t* palette, const PackRule& rule) {
     const __m64 factors = load64(rule.factors);
     const __m64 rb_mask = load64(rule.rb_mask);
     const __m64 green_mask = load64(rule.green_mask);
     constexpr int green_shift = Is15 ? 6 : 5;
-    for (int32_t i = 0; i < 256; i += 4) {
-        const __m64 pa = to_16bit_lanes<green_shift>(load64(palette + i), rb_mask, factors, green_mask);
-        const __m64 pb = to_16bit_lanes<green_shift>(load64(palette + i + 2), rb_mask, factors, green_mask);
-        store64(table + i, pack_lanes<Is15>(pa, pb));
+    for (int32_t i = 0; i < 256; i += 2) {
+        const __m64 lanes = to_16bit_lanes<green_shift>(load64(palette + i), rb_mask, factors, green_mask);
+        store64(table + i, _mm_srai_pi32(_mm_slli_pi32(lanes, 16), 16));
     }
 }
 
 // 8-bit source to a 16-bit destination: four indices per 32-bit load, four pixels per store.
 template <bool Is15>
 inline void blit_8_to_16bit_mmx(uint8_t* destination, int32_t destination_pitch, const PackRule& rule) {
-    uint16_t table[256];
+    int32_t table[256];
     convert_palette_16bit<Is15>(table, gfx_state->palette, rule);
     walk_rows_mmx(destination, destination_pitch, 1, [&table](uint8_t* d, const uint8_t* s, int32_t width) {
         const int32_t steps = width / 4;
         for (int32_t i = 0; i < steps; ++i) {
             const uint32_t indices = load32(s + 4 * i);
-            const uint32_t first = table[indices & 0xFF] | (static_cast<uint32_t>(table[(indices >> 8) & 0xFF]) << 16);
-            const uint32_t second = table[(indices >> 16) & 0xFF] | (static_cast<uint32_t>(table[indices >> 24]) << 16);
-            store64(d + 8 * i, pair(first, second));
+            const __m64 a = pair(table[indices & 0xFF], table[(indices >> 8) & 0xFF]);
+            const __m64 b = pair(table[(indices >> 16) & 0xFF], table[indices >> 24]);
+            store64(d + 8 * i, _mm_packs_pi32(a, b));
         }
     });
 }

@@ -25,6 +25,14 @@ inline void store32(uint8_t* p, uint32_t v) {
     std::memcpy(p, &v, sizeof v);
 }
 
+// One row, kept out of line so that the row loop has the registers to itself (a call per row,
+// never per pixel).
+template <typename ConvertRow>
+__attribute__((noinline)) void convert_one_row(ConvertRow convert_row, uint8_t* destination, const uint8_t* source,
+                                               int32_t width) {
+    convert_row(destination, source, width);
+}
+
 // Calls convert_row (destination row, source row, width) for every destination row whose
 // framebuffer row is dirty.
 template <typename ConvertRow>
@@ -39,7 +47,7 @@ inline void walk_rows(uint8_t* destination, int32_t destination_pitch, ConvertRo
     for (int32_t row = 0; row < height; ++row) {
         if (dirty[row] != 0) {
             for (int32_t repeat = 0; repeat < row_repeat; ++repeat) {
-                convert_row(destination, source, width);
+                convert_one_row(convert_row, destination, source, width);
                 destination += destination_pitch;
             }
         } else {
@@ -121,21 +129,20 @@ inline void convert_palette(Entry* table, const uint32_t* palette) {
     }
 }
 
-// 8-bit source to a 16-bit destination, two pixels per 32-bit store.
+// 8-bit source to a 16-bit destination, two pixels per 32-bit store. The converted palette is
+// kept twice, once shifted into the high half, so that a pair costs two lookups and an OR.
 template <uint32_t (*Rule)(uint32_t)>
 inline void blit_8_to_16bit(uint8_t* destination, int32_t destination_pitch) {
-    uint16_t table[256];
-    convert_palette<uint16_t, Rule>(table, gfx_state->palette);
-    walk_rows(destination, destination_pitch, [&table](uint8_t* d, const uint8_t* s, int32_t width) {
+    uint32_t first[256];
+    uint32_t second[256];
+    convert_palette<uint32_t, Rule>(first, gfx_state->palette);
+    for (int32_t i = 0; i < 256; ++i) {
+        second[i] = first[i] << 16;
+    }
+    walk_rows(destination, destination_pitch, [&first, &second](uint8_t* d, const uint8_t* s, int32_t width) {
         const int32_t pairs = width / 2;
-        int32_t i = 0;
-        for (; i + 2 <= pairs; i += 2) {  // four indices per load
-            const uint32_t indices = load32(s + 2 * i);
-            store32(d + 4 * i, table[indices & 0xFF] | (static_cast<uint32_t>(table[(indices >> 8) & 0xFF]) << 16));
-            store32(d + 4 * i + 4, table[(indices >> 16) & 0xFF] | (static_cast<uint32_t>(table[indices >> 24]) << 16));
-        }
-        if (i < pairs) {
-            store32(d + 4 * i, table[s[2 * i]] | (static_cast<uint32_t>(table[s[2 * i + 1]]) << 16));
+        for (int32_t i = 0; i < pairs; ++i) {
+            store32(d + 4 * i, first[s[2 * i]] | second[s[2 * i + 1]]);
         }
     });
 }
