@@ -187,11 +187,14 @@ class BlitTest : public ::testing::Test {
 
     // Checks one member of a cell on the current frame against the reference. Returns the
     // destination that it wrote.
-    std::vector<uint8_t> check_member(const Cell& cell, Blitter member, int32_t unit, const std::string& what) {
+    // slack: bytes between the end of a destination row and the start of the next (6 keeps the
+    // rows off 4-byte alignment; 0 makes them adjacent, as the framebuffer rows are).
+    std::vector<uint8_t> check_member(const Cell& cell, Blitter member, int32_t unit, int32_t slack,
+                                      const std::string& what) {
         const int32_t source_bytes = cell.source_bits / 8;
         const int32_t pixel_bytes = destination_bytes(cell.destination_bits);
-        // A pitch with slack beyond the row, not a multiple of 4, and a guard after the last row.
-        const int32_t destination_pitch = state.width * pixel_bytes + 6;
+        // A guard of 16 bytes follows the last row.
+        const int32_t destination_pitch = state.width * pixel_bytes + slack;
         const size_t size = static_cast<size_t>(destination_pitch) * state.height * state.row_repeat + 16;
         const uint32_t noise_seed = random();
         const std::vector<uint8_t> before = run([](uint8_t*, int32_t) {}, destination_pitch, size, noise_seed);
@@ -240,11 +243,13 @@ TEST_F(BlitTest, EveryPortableMemberMatchesTheReferenceInSingleAndDoubleScan) {
     for (const Cell& cell : cells) {
         for (const Geometry& geometry : geometries) {
             for (int32_t row_repeat : {1, 2}) {
-                make_frame(cell.source_bits, geometry.width, geometry.height, row_repeat);
-                fill_blit_table(table.data(), cell.red_low);
-                check_member(cell, cell.portable, cell.portable_unit,
-                             std::string(cell.name) + " portable, width " + std::to_string(geometry.width) +
-                                 ", row_repeat " + std::to_string(row_repeat));
+                for (int32_t slack : {0, 6}) {
+                    make_frame(cell.source_bits, geometry.width, geometry.height, row_repeat);
+                    fill_blit_table(table.data(), cell.red_low);
+                    check_member(cell, cell.portable, cell.portable_unit, slack,
+                                 std::string(cell.name) + " portable, width " + std::to_string(geometry.width) +
+                                     ", row_repeat " + std::to_string(row_repeat) + ", slack " + std::to_string(slack));
+                }
             }
         }
     }
@@ -253,32 +258,36 @@ TEST_F(BlitTest, EveryPortableMemberMatchesTheReferenceInSingleAndDoubleScan) {
 TEST_F(BlitTest, EveryMmxMemberMatchesTheReferenceAndThePortableTwin) {
     for (const Cell& cell : cells) {
         for (const Geometry& geometry : geometries) {
-            make_frame(cell.source_bits, geometry.width, geometry.height, 1);
-            fill_blit_table(table.data(), cell.red_low);
-            const std::string what = std::string(cell.name) + " MMX, width " + std::to_string(geometry.width);
-            const std::vector<uint8_t> mmx = check_member(cell, cell.mmx, cell.mmx_unit, what);
+            for (int32_t slack : {0, 6}) {
+                make_frame(cell.source_bits, geometry.width, geometry.height, 1);
+                fill_blit_table(table.data(), cell.red_low);
+                const std::string what = std::string(cell.name) + " MMX, width " + std::to_string(geometry.width) +
+                                         ", slack " + std::to_string(slack);
+                const std::vector<uint8_t> mmx = check_member(cell, cell.mmx, cell.mmx_unit, slack, what);
 
-            // x87 arithmetic still works afterwards (the member cleared the MMX state).
-            volatile double a = 1.5;
-            volatile double b = a * 3.0 + 0.25;
-            EXPECT_EQ(b, 4.75) << what;
+                // x87 arithmetic still works afterwards (the member cleared the MMX state).
+                volatile double a = 1.5;
+                volatile double b = a * 3.0 + 0.25;
+                EXPECT_EQ(b, 4.75) << what;
 
-            // Byte for byte in the significant bits, where both members wrote.
-            const std::vector<uint8_t> portable = check_member(cell, cell.portable, cell.portable_unit, what);
-            const int32_t pixel_bytes = destination_bytes(cell.destination_bits);
-            const int32_t destination_pitch = geometry.width * pixel_bytes + 6;
-            const int32_t converted =
-                cell.mmx_unit == 0 ? geometry.width : geometry.width / cell.mmx_unit * cell.mmx_unit;
-            for (int32_t row = 0; row < geometry.height; ++row) {
-                if (dirty[row] == 0) {
-                    continue;
-                }
-                for (int32_t x = 0; x < converted; ++x) {
-                    const RefPixel pixel = reference_pixel(
-                        cell, page.data() + row * state.pitch + x * (cell.source_bits / 8), palette.data());
-                    for (int32_t i = 0; i < pixel_bytes; ++i) {
-                        const size_t at = static_cast<size_t>(row) * destination_pitch + x * pixel_bytes + i;
-                        ASSERT_EQ(mmx[at] & pixel.mask[i], portable[at] & pixel.mask[i]) << what << ", row " << row;
+                // Byte for byte in the significant bits, where both members wrote.
+                const std::vector<uint8_t> portable =
+                    check_member(cell, cell.portable, cell.portable_unit, slack, what);
+                const int32_t pixel_bytes = destination_bytes(cell.destination_bits);
+                const int32_t destination_pitch = geometry.width * pixel_bytes + slack;
+                const int32_t converted =
+                    cell.mmx_unit == 0 ? geometry.width : geometry.width / cell.mmx_unit * cell.mmx_unit;
+                for (int32_t row = 0; row < geometry.height; ++row) {
+                    if (dirty[row] == 0) {
+                        continue;
+                    }
+                    for (int32_t x = 0; x < converted; ++x) {
+                        const RefPixel pixel = reference_pixel(
+                            cell, page.data() + row * state.pitch + x * (cell.source_bits / 8), palette.data());
+                        for (int32_t i = 0; i < pixel_bytes; ++i) {
+                            const size_t at = static_cast<size_t>(row) * destination_pitch + x * pixel_bytes + i;
+                            ASSERT_EQ(mmx[at] & pixel.mask[i], portable[at] & pixel.mask[i]) << what << ", row " << row;
+                        }
                     }
                 }
             }
