@@ -1,6 +1,7 @@
 // The MMX blitters: the same pixels as the portable members, four pixels per step (eight for
 // 16-bit to 15/16-bit) in 64-bit MMX registers. Each member ends with EMMS so that x87
-// floating-point code on the same thread works afterwards.
+// floating-point code on the same thread works afterwards. Members from 8-bit sources put the
+// 256 palette entries through the conversion once per call, so that a pixel costs one lookup.
 //
 // The whole file is compiled for MMX; the 32-bit build does not enable it by default, and the
 // selection only hands these members out when the processor test found MMX.
@@ -322,19 +323,25 @@ void blit_16_to_16_rl_mmx(uint8_t* destination, int32_t destination_pitch) {
     });
 }
 
+// Two 16-bit pixels (one 32-bit load) through the two halves of blit_table into one register;
+// the table entries go straight from memory into MMX registers and are combined there.
+inline __m64 two_from_table(const uint32_t* low, const uint32_t* high, const uint8_t* s) {
+    const uint32_t q = load32(s);
+    const __m64 first = _mm_or_si64(_mm_cvtsi32_si64(static_cast<int>(low[q & 0xFF])),
+                                    _mm_cvtsi32_si64(static_cast<int>(high[(q >> 8) & 0xFF])));
+    const __m64 second = _mm_or_si64(_mm_cvtsi32_si64(static_cast<int>(low[(q >> 16) & 0xFF])),
+                                     _mm_cvtsi32_si64(static_cast<int>(high[q >> 24])));
+    return _mm_unpacklo_pi32(first, second);
+}
+
 void blit_16_to_24_mmx(uint8_t* destination, int32_t destination_pitch) {
     const uint32_t* low = blit_table;
     const uint32_t* high = blit_table + 256;
     walk_rows_mmx(destination, destination_pitch, 2, [low, high](uint8_t* d, const uint8_t* s, int32_t width) {
-        const int32_t steps = width / 4;
-        for (int32_t i = 0; i < steps; ++i) {
-            const uint32_t first = load32(s + 8 * i);
-            const uint32_t second = load32(s + 8 * i + 4);
-            const __m64 a =
-                pair(low[first & 0xFF] | high[(first >> 8) & 0xFF], low[(first >> 16) & 0xFF] | high[first >> 24]);
-            const __m64 b =
-                pair(low[second & 0xFF] | high[(second >> 8) & 0xFF], low[(second >> 16) & 0xFF] | high[second >> 24]);
-            store_12_bytes(d + 12 * i, a, b);
+        const uint8_t* const end = s + width / 4 * 8;
+        for (; s != end; s += 8, d += 12) {
+            const __m64 a = two_from_table(low, high, s);
+            store_12_bytes(d, a, two_from_table(low, high, s + 4));
         }
     });
 }
@@ -343,14 +350,10 @@ void blit_16_to_32_mmx(uint8_t* destination, int32_t destination_pitch) {
     const uint32_t* low = blit_table;
     const uint32_t* high = blit_table + 256;
     walk_rows_mmx(destination, destination_pitch, 2, [low, high](uint8_t* d, const uint8_t* s, int32_t width) {
-        const int32_t steps = width / 4;
-        for (int32_t i = 0; i < steps; ++i) {
-            const uint32_t first = load32(s + 8 * i);
-            const uint32_t second = load32(s + 8 * i + 4);
-            store64(d + 16 * i,
-                    pair(low[first & 0xFF] | high[(first >> 8) & 0xFF], low[(first >> 16) & 0xFF] | high[first >> 24]));
-            store64(d + 16 * i + 8, pair(low[second & 0xFF] | high[(second >> 8) & 0xFF],
-                                         low[(second >> 16) & 0xFF] | high[second >> 24]));
+        const uint8_t* const end = s + width / 4 * 8;
+        for (; s != end; s += 8, d += 16) {
+            store64(d, two_from_table(low, high, s));
+            store64(d + 8, two_from_table(low, high, s + 4));
         }
     });
 }
