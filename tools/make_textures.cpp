@@ -1,7 +1,8 @@
 // Writes the viewer's two tile images, 48 x 48 pixel 24-bit BMP files:
 //   texture1.bmp  grass: the ground that covers most of the map;
 //   texture2.bmp  brick wall, with a few chipped holes in pure magenta (FF 00 FF), which the
-//                 viewer's colour key turns transparent.
+//                 viewer's colour key turns transparent;
+//   tileview.ico  the program's icon: the brick tile, its holes transparent.
 // Both are made from fixed formulas and a fixed pseudo-random sequence, so every run writes the
 // same bytes. Usage: make_textures OUTPUT_DIRECTORY
 #include <cstdint>
@@ -158,6 +159,60 @@ std::vector<uint8_t> encode_bmp(const Image& image) {
     return out;
 }
 
+// An icon file with one 48 x 48 image of 32 bits per pixel: the image is a bitmap of twice the
+// height (colour rows, then the 1-bit transparency mask), both bottom row first.
+std::vector<uint8_t> encode_icon(const Image& image) {
+    constexpr uint32_t mask_row_bytes = ((SIZE + 31) / 32) * 4;
+    constexpr uint32_t image_bytes = 40 + SIZE * SIZE * 4 + mask_row_bytes * SIZE;
+    std::vector<uint8_t> out;
+    put16(out, 0);  // icon directory
+    put16(out, 1);
+    put16(out, 1);
+    out.push_back(SIZE);  // its one entry
+    out.push_back(SIZE);
+    out.push_back(0);
+    out.push_back(0);
+    put16(out, 1);
+    put16(out, 32);
+    put32(out, image_bytes);
+    put32(out, 22);
+    put32(out, 40);  // the image
+    put32(out, SIZE);
+    put32(out, SIZE * 2);
+    put16(out, 1);
+    put16(out, 32);
+    put32(out, 0);
+    put32(out, SIZE * SIZE * 4 + mask_row_bytes * SIZE);
+    put32(out, 0);
+    put32(out, 0);
+    put32(out, 0);
+    put32(out, 0);
+    auto transparent = [&](int x, int y) {
+        const Rgb& p = image.pixels[y][x];
+        return p.r == 255 && p.g == 0 && p.b == 255;
+    };
+    for (int y = SIZE - 1; y >= 0; --y) {
+        for (int x = 0; x < SIZE; ++x) {
+            const Rgb& p = image.pixels[y][x];
+            const bool clear = transparent(x, y);
+            out.push_back(clear ? 0 : static_cast<uint8_t>(p.b));
+            out.push_back(clear ? 0 : static_cast<uint8_t>(p.g));
+            out.push_back(clear ? 0 : static_cast<uint8_t>(p.r));
+            out.push_back(clear ? 0 : 255);
+        }
+    }
+    for (int y = SIZE - 1; y >= 0; --y) {
+        uint8_t row[mask_row_bytes] = {};
+        for (int x = 0; x < SIZE; ++x) {
+            if (transparent(x, y)) {
+                row[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+            }
+        }
+        out.insert(out.end(), row, row + mask_row_bytes);
+    }
+    return out;
+}
+
 bool write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
     FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) {
@@ -176,7 +231,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string directory = argv[1];
+    const Image brick = make_brick();
     const bool ok = write_file(directory + "/texture1.bmp", encode_bmp(make_grass())) &&
-                    write_file(directory + "/texture2.bmp", encode_bmp(make_brick()));
+                    write_file(directory + "/texture2.bmp", encode_bmp(brick)) &&
+                    write_file(directory + "/tileview.ico", encode_icon(brick));
     return ok ? 0 : 1;
 }
