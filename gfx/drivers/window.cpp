@@ -7,7 +7,6 @@
 #include "gfx/image.h"
 #include "gfx/input.h"
 #include "gfx/palette.h"
-#include "gfx/screen_info.h"
 #include "gfx/state.h"
 
 WindowState window_state;
@@ -361,13 +360,4 @@ LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lp
             break;
     }
     return DefWindowProcA(window, message, wparam, lparam);
-}
-
-void get_desktop_info(int32_t* width, int32_t* height, int32_t* bits_per_pixel, int32_t* refresh_rate) {
-    HDC screen = GetDC(nullptr);
-    *width = GetDeviceCaps(screen, HORZRES);
-    *height = GetDeviceCaps(screen, VERTRES);
-    *bits_per_pixel = GetDeviceCaps(screen, BITSPIXEL);
-    *refresh_rate = GetDeviceCaps(screen, VREFRESH);
-    ReleaseDC(nullptr, screen);
 }
