@@ -42,13 +42,12 @@ start_viewer() {
 
 alive() { kill -0 "$viewer_pid" 2>/dev/null; }
 
-# Polls for the viewer's window (up to 60 s), then focuses it.
+# Polls for the viewer's window (up to 60 s). Keys go to the window under the pointer.
 wait_window() {
   window=""
   for _ in $(seq 1 600); do
     window=$(xdotool search --name '^tileview$' 2>/dev/null | head -n 1)
     if [ -n "$window" ]; then
-      xdotool windowfocus "$window" 2>/dev/null
       return 0
     fi
     alive || return 1
@@ -77,7 +76,7 @@ wait_drawn() {
 }
 
 shot() {
-  import -window root "$out/$1.ppm" && convert "$out/$1.ppm" "$out/$1.png"
+  import -window root -depth 8 "$out/$1.ppm" && convert "$out/$1.ppm" "$out/$1.png"
 }
 
 hold() {
@@ -87,12 +86,13 @@ hold() {
   sleep 0.4 # the last frames of the scroll
 }
 
-# Exit code of the viewer, waiting up to 30 s; empty when it is still running.
+# Sets code to the viewer's exit code, waiting up to 30 s; empty when it is still running.
 wait_exit() {
+  code=""
   for _ in $(seq 1 300); do
     if ! alive; then
       wait "$viewer_pid"
-      echo $?
+      code=$?
       return
     fi
     sleep 0.1
@@ -103,6 +103,7 @@ wait_exit() {
 expect_shift() {
   result=$(check shift "../$1.ppm" "../$2.ppm" 2>"$out/shift-$2.log")
   status=$?
+  result=$(printf '%s' "$result" | tr -d '\r')
   cat "$out/shift-$2.log"
   read -r dx dy <<<"$result"
   dx=${dx:-?}
@@ -131,7 +132,7 @@ if ! wait_window || ! wait_drawn; then
 fi
 shot first
 if check frame ../first.ppm 0 0; then pass "first frame shows the map at scroll (0, 0)"; else fail "first frame"; fi
-if check icon; then pass "window class has the program's icon"; else fail "program icon"; fi
+if check icon "$app/tileview.exe"; then pass "the program carries its icon"; else fail "program icon"; fi
 
 hold Left 0.6
 shot left
@@ -166,7 +167,7 @@ shot after-close
 expect_shift down after-close none
 
 xdotool key q
-code=$(wait_exit)
+wait_exit
 if [ "$code" = 0 ]; then pass "q ends the viewer with exit code 0"; else fail "q: exit code '${code:-still running}'"; fi
 
 # --- Without the textures ----------------------------------------------------------------------
@@ -178,7 +179,7 @@ else
   fail "no drawn frame without the texture files"
 fi
 xdotool key q
-code=$(wait_exit)
+wait_exit
 if [ "$code" = 0 ]; then
   pass "q ends the viewer without textures with exit code 0"
 else

@@ -10,8 +10,8 @@
 //       scroll position of SHOT minus that of REFERENCE (searched in 0..900 x 0..700).
 //   e2e_check close
 //       Sends the viewer's window the close request of its system menu.
-//   e2e_check icon
-//       Fails unless the viewer's window class carries the program's own icon.
+//   e2e_check icon PROGRAM.exe
+//       Fails unless the program carries the icon resource that its window class uses.
 // Exit code 0 when the check passes, 1 when it fails, 2 on bad usage or unreadable input.
 #include <windows.h>
 
@@ -112,11 +112,11 @@ struct Color {
     double r, g, b;
 };
 
-Color mean(const Image& image, int x0, int y0, int size) {
+Color mean(const Image& image, int x0, int y0, int width, int height) {
     Color c{0, 0, 0};
     int n = 0;
-    for (int y = y0; y < y0 + size; ++y) {
-        for (int x = x0; x < x0 + size; ++x) {
+    for (int y = y0; y < y0 + height; ++y) {
+        for (int x = x0; x < x0 + width; ++x) {
             if (x >= 0 && y >= 0 && x < image.width && y < image.height) {
                 const unsigned char* p = image.at(x, y);
                 c.r += p[0];
@@ -132,6 +132,49 @@ Color mean(const Image& image, int x0, int y0, int size) {
         c.b /= n;
     }
     return c;
+}
+
+Color mean(const Image& image, int x0, int y0, int size) {
+    return mean(image, x0, y0, size, size);
+}
+
+bool is_brick(const Color& c) {
+    return c.r > c.g + 40;
+}
+
+bool is_grass(const Color& c) {
+    return c.g > c.r + 30;
+}
+
+// Where the viewer's projection puts map pixel coordinates on the 1024 x 768 screen: a 40-degree
+// perspective at 1056 units, which maps one unit to 0.99908 pixels around the screen's centre;
+// the first tile's top-left corner sits at world (-512.4, 384).
+struct Projection {
+    double scale_x;
+    double scale_y;
+    int scroll_x;
+    int scroll_y;
+    Projection(int sx, int sy) : scroll_x(sx), scroll_y(sy) {
+        const double half_view = std::tan(20.0 * 3.14159265358979323846 / 180.0) * 1056.0;
+        scale_x = 512.0 / (half_view * 1024.0 / 768.0);
+        scale_y = 384.0 / half_view;
+    }
+    double x(double map_x) const { return 512.0 + (map_x - scroll_x - 512.399993896484375) * scale_x; }
+    double y(double map_y) const { return 384.0 - (384.0 - (map_y - scroll_y)) * scale_y; }
+};
+
+// The last pixel before and the first pixel after a boundary at screen position b; a pixel
+// whose centre lies within 0.1 of b could go either way and is skipped.
+void pixels_around(double b, int* before, int* after) {
+    const double c = b - 0.5;
+    const double nearest = std::floor(c + 0.5);
+    if (std::fabs(c - nearest) < 0.1) {
+        *before = static_cast<int>(nearest) - 1;
+        *after = static_cast<int>(nearest) + 1;
+    } else {
+        *after = static_cast<int>(std::ceil(c));
+        *before = *after - 1;
+    }
 }
 
 double distance(const Color& a, const Color& b) {
@@ -173,29 +216,29 @@ int check_frame(const char* shot_path, int scroll_x, int scroll_y) {
             }
         }
     }
-    // Edges: every screen row and column near a tile boundary changes texture exactly there.
-    // Compare thin strips on both sides of each vertical boundary between a grass and a brick
-    // cell, a few pixels in from the boundary (clear of the sampling blur).
+    // Edges: where a grass cell meets a brick cell, the texture changes exactly at the boundary
+    // that the scroll position and the projection give. Vertical boundaries are probed in the
+    // pixel columns on either side, half-way down the cells; horizontal ones in the pixel rows
+    // on either side, half-way across.
+    const Projection projection(scroll_x, scroll_y);
     int edges = 0;
     int misplaced = 0;
     for (int row = scroll_y / TILE; row < MAP; ++row) {
         for (int column = scroll_x / TILE + 1; column < MAP; ++column) {
             const int left = tile_at(row, column - 1);
             const int right = tile_at(row, column);
-            const int boundary = column * TILE - scroll_x;
-            const int y = row * TILE - scroll_y + TILE / 2;
-            if (left == right || boundary < 6 || boundary + 5 > shot.width || y < 0 || y + 3 > shot.height) {
+            int before, after;
+            pixels_around(projection.x(column * TILE), &before, &after);
+            const int y = static_cast<int>(projection.y(row * TILE + TILE / 2));
+            if (left == right || before < 0 || after >= shot.width || y < 0 || y + 3 > shot.height) {
                 continue;
             }
             ++edges;
-            const Color before = mean(shot, boundary - 6, y, 3);
-            const Color after = mean(shot, boundary + 2, y, 3);
-            const bool before_is_brick = before.r > before.g + 40;
-            const bool after_is_brick = after.r > after.g + 40;
-            if (before_is_brick != (left == 1) || after_is_brick != (right == 1)) {
+            if (is_brick(mean(shot, before, y, 1, 3)) != (left == 1) ||
+                is_brick(mean(shot, after, y, 1, 3)) != (right == 1)) {
                 ++misplaced;
-                std::printf("vertical edge of cells (%d, %d)-(%d, %d) not at x = %d\n", row, column - 1, row, column,
-                            boundary);
+                std::printf("vertical edge of cells (%d, %d)-(%d, %d) not between x = %d and %d\n", row, column - 1,
+                            row, column, before, after);
             }
         }
     }
@@ -203,18 +246,20 @@ int check_frame(const char* shot_path, int scroll_x, int scroll_y) {
         for (int column = scroll_x / TILE; column < MAP; ++column) {
             const int above = tile_at(row - 1, column);
             const int below = tile_at(row, column);
-            const int boundary = row * TILE - scroll_y;
-            const int x = column * TILE - scroll_x + TILE / 2;
-            if (above == below || boundary < 6 || boundary + 5 > shot.height || x < 0 || x + 3 > shot.width) {
+            int before, after;
+            pixels_around(projection.y(row * TILE), &before, &after);
+            const int x = static_cast<int>(projection.x(column * TILE + TILE / 2));
+            if (above == below || before < 0 || after >= shot.height || x < 0 || x + 3 > shot.width) {
                 continue;
             }
             ++edges;
-            const Color before = mean(shot, x, boundary - 6, 3);
-            const Color after = mean(shot, x, boundary + 2, 3);
-            if ((before.r > before.g + 40) != (above == 1) || (after.r > after.g + 40) != (below == 1)) {
+            // The brick image's bottom rows are grey mortar, neither grass nor brick.
+            const Color last = mean(shot, x, before, 3, 1);
+            const bool last_fits = above == 0 ? is_grass(last) : !is_grass(last) && !is_brick(last);
+            if (!last_fits || is_brick(mean(shot, x, after, 3, 1)) != (below == 1)) {
                 ++misplaced;
-                std::printf("horizontal edge of cells (%d, %d)-(%d, %d) not at y = %d\n", row - 1, column, row, column,
-                            boundary);
+                std::printf("horizontal edge of cells (%d, %d)-(%d, %d) not between y = %d and %d\n", row - 1, column,
+                            row, column, before, after);
             }
         }
     }
@@ -287,16 +332,16 @@ int send_close() {
     return PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0) ? 0 : 1;
 }
 
-int check_icon() {
-    const HWND window = viewer_window();
-    if (!window) {
-        std::printf("no viewer window\n");
-        return 1;
+int check_icon(const char* program) {
+    const HMODULE module = LoadLibraryExA(program, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    if (!module) {
+        std::printf("cannot open %s\n", program);
+        return 2;
     }
-    const HICON icon = reinterpret_cast<HICON>(GetClassLongPtrA(window, GCLP_HICON));
-    const HICON fallback = LoadIconA(nullptr, IDI_APPLICATION);
-    std::printf("class icon %p, system application icon %p\n", static_cast<void*>(icon), static_cast<void*>(fallback));
-    return icon && icon != fallback ? 0 : 1;
+    const bool found = FindResourceA(module, "QZ_PROGRAM_ICON", MAKEINTRESOURCEA(14)) != nullptr;  // RT_GROUP_ICON
+    FreeLibrary(module);
+    std::printf("icon resource QZ_PROGRAM_ICON %s\n", found ? "found" : "missing");
+    return found ? 0 : 1;
 }
 
 }  // namespace
@@ -312,10 +357,11 @@ int main(int argc, char** argv) {
     if (command == "close" && argc == 2) {
         return send_close();
     }
-    if (command == "icon" && argc == 2) {
-        return check_icon();
+    if (command == "icon" && argc == 3) {
+        return check_icon(argv[2]);
     }
     std::fprintf(stderr,
-                 "usage: e2e_check frame SHOT.ppm SCROLL_X SCROLL_Y | shift REFERENCE.ppm SHOT.ppm | close | icon\n");
+                 "usage: e2e_check frame SHOT.ppm SCROLL_X SCROLL_Y | shift REFERENCE.ppm SHOT.ppm | close | icon "
+                 "PROGRAM.exe\n");
     return 2;
 }

@@ -105,6 +105,10 @@ TEST_F(OpenGlTest, WindowedModeHasACurrentContextAndPresentsFrames) {
     WNDCLASSA info;
     ASSERT_TRUE(GetClassInfoA(window_state.instance, "qzgfxclass_GL window", &info));
     EXPECT_TRUE(info.style & CS_OWNDC);
+    // This program carries the viewer's icon resource: the class shows it.
+    EXPECT_EQ(info.hIcon, LoadIconA(window_state.instance, "QZ_PROGRAM_ICON"));
+    EXPECT_NE(info.hIcon, LoadIconA(nullptr, IDI_APPLICATION));
+    EXPECT_NE(info.hIcon, nullptr);
     EXPECT_NE(window_state.is_active, 0);
     EXPECT_GE(hand.state.refresh_rate, 0);
 

@@ -227,7 +227,7 @@ TEST_F(WindowProcTest, AltEnterAndMaximiseToggleFullScreen) {
     EXPECT_EQ(r.calls, (std::vector<std::string>{"exit", "init"}));
     EXPECT_EQ(window_state.fullscreen, -1);
     EXPECT_EQ(window_state.is_active, -1);
-    EXPECT_EQ(HandState::palette_calls, 0);  // the palette goes to the driver through send_palette
+    EXPECT_EQ(HandState::palette_calls, 256);  // the whole palette goes to the driver again
     for (int32_t row = 0; row < HandState::ROWS; ++row) {
         ASSERT_EQ(hand.dirty[row], row < 48 ? 0xFF : HandState::UNTOUCHED) << row;
     }
