@@ -110,7 +110,12 @@ TEST_F(OpenGlTest, WindowedModeHasACurrentContextAndPresentsFrames) {
     EXPECT_NE(info.hIcon, LoadIconA(nullptr, IDI_APPLICATION));
     EXPECT_NE(info.hIcon, nullptr);
     EXPECT_NE(window_state.is_active, 0);
-    EXPECT_GE(hand.state.refresh_rate, 0);
+    // The display's refresh rate reaches the graphics state already from the first set-up,
+    // which runs before the driver has taken the window's device context.
+    HDC screen = GetDC(nullptr);
+    const int rate = GetDeviceCaps(screen, VREFRESH);
+    ReleaseDC(nullptr, screen);
+    EXPECT_EQ(hand.state.refresh_rate, rate > 1 ? rate : 0);
 
     const PIXELFORMATDESCRIPTOR format = current_pixel_format();
     EXPECT_EQ(format.dwFlags & 0x25u, 0x25u);
