@@ -16,8 +16,8 @@ HANDLE update_thread_handle = nullptr;
 BOOL saved_screensaver = FALSE;
 int32_t cursor_visible = -1;
 UINT cursor_message = 0;
-int32_t window_mouse_buttons = 0;
-int32_t window_mouse_wheel = 0;
+int32_t mouse_buttons = 0;
+int32_t mouse_wheel = 0;
 
 namespace {
 
@@ -94,8 +94,8 @@ int32_t window_layer_init(const char* title, int32_t width, int32_t height, int3
     window_class.lpszClassName = window_state.class_name;
     RegisterClassA(&window_class);  // a failure shows up as a failed window creation
 
-    window_mouse_wheel = 0;
-    window_mouse_buttons = 0;
+    mouse_wheel = 0;
+    mouse_buttons = 0;
     window_state.is_running = -1;
 
     if (flags & MODE_OPENGL) {
@@ -205,14 +205,14 @@ int32_t window_get_mouse(int32_t* x, int32_t* y, int32_t* wheel, int32_t* button
         px = point.x;
         py = point.y;
         if (px < 0 || px >= window_state.width || py < 0 || py >= window_state.height) {
-            window_mouse_buttons = 0;
+            mouse_buttons = 0;
             return -1;
         }
     }
     *x = px;
     *y = py;
-    *wheel = window_mouse_wheel;
-    *buttons = window_mouse_buttons;
+    *wheel = mouse_wheel;
+    *buttons = mouse_buttons;
     return 0;
 }
 
@@ -296,7 +296,7 @@ LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lp
             if (gfx_state && gfx_state->key_states) {
                 mem_fill(gfx_state->key_states, 0, 128);
             }
-            window_mouse_buttons = 0;
+            mouse_buttons = 0;
             mark_all_rows_dirty();
             break;
         case WM_CLOSE:
@@ -334,26 +334,26 @@ LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lp
             return 0;
         }
         case WM_LBUTTONDOWN:
-            window_mouse_buttons |= 1;
+            mouse_buttons |= 1;
             break;
         case WM_LBUTTONUP:
-            window_mouse_buttons &= ~1;
+            mouse_buttons &= ~1;
             break;
         case WM_RBUTTONDOWN:
-            window_mouse_buttons |= 2;
+            mouse_buttons |= 2;
             break;
         case WM_RBUTTONUP:
-            window_mouse_buttons &= ~2;
+            mouse_buttons &= ~2;
             break;
         case WM_MBUTTONDOWN:
-            window_mouse_buttons |= 4;
+            mouse_buttons |= 4;
             break;
         case WM_MBUTTONUP:
-            window_mouse_buttons &= ~4;
+            mouse_buttons &= ~4;
             break;
         case WM_MOUSEWHEEL:
             if (window_state.os_version > 0x409) {
-                window_mouse_wheel += static_cast<int32_t>(wparam) > 0 ? 1 : -1;
+                mouse_wheel += static_cast<int32_t>(wparam) > 0 ? 1 : -1;
             }
             break;
         default:

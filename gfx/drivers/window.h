@@ -49,10 +49,10 @@ extern WindowState window_state;
 extern CRITICAL_SECTION update_lock;  // initialised only while an update thread runs
 extern HANDLE update_thread_handle;   // 0 when no update thread runs
 extern BOOL saved_screensaver;
-extern int32_t cursor_visible;        // -1 shown, 0 hidden
-extern UINT cursor_message;           // the registered "QZ mouse cursor" message
-extern int32_t window_mouse_buttons;  // bit 0 left, bit 1 right, bit 2 middle
-extern int32_t window_mouse_wheel;
+extern int32_t cursor_visible;  // -1 shown, 0 hidden
+extern UINT cursor_message;     // the registered "QZ mouse cursor" message
+extern int32_t mouse_buttons;   // bit 0 left, bit 1 right, bit 2 middle
+extern int32_t mouse_wheel;
 
 int32_t window_layer_init(const char* title, int32_t width, int32_t height, int32_t depth, int32_t refresh_rate,
                           int32_t flags);

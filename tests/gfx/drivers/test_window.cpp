@@ -267,13 +267,13 @@ TEST_F(WindowProcTest, ActivationClearsKeysAndButtonsAndMarksRowsDirty) {
     for (int8_t& key : hand.keys) {
         key = -1;
     }
-    window_mouse_buttons = 7;
+    mouse_buttons = 7;
     SendMessageA(window_state.window, WM_ACTIVATEAPP, FALSE, 0);
     EXPECT_EQ(window_state.is_active, 0);
     for (int8_t key : hand.keys) {
         ASSERT_EQ(key, 0);
     }
-    EXPECT_EQ(window_mouse_buttons, 0);
+    EXPECT_EQ(mouse_buttons, 0);
     for (int32_t row = 0; row < HandState::ROWS; ++row) {
         ASSERT_EQ(hand.dirty[row], row < 48 ? 0xFF : HandState::UNTOUCHED) << row;
     }
@@ -286,26 +286,26 @@ TEST_F(WindowProcTest, ActivationClearsKeysAndButtonsAndMarksRowsDirty) {
 TEST_F(WindowProcTest, MouseButtonsAndWheel) {
     const HWND w = window_state.window;
     SendMessageA(w, WM_LBUTTONDOWN, 0, 0);
-    EXPECT_EQ(window_mouse_buttons, 1);
+    EXPECT_EQ(mouse_buttons, 1);
     SendMessageA(w, WM_RBUTTONDOWN, 0, 0);
     SendMessageA(w, WM_MBUTTONDOWN, 0, 0);
-    EXPECT_EQ(window_mouse_buttons, 7);
+    EXPECT_EQ(mouse_buttons, 7);
     SendMessageA(w, WM_LBUTTONUP, 0, 0);
-    EXPECT_EQ(window_mouse_buttons, 6);
+    EXPECT_EQ(mouse_buttons, 6);
     SendMessageA(w, WM_MBUTTONUP, 0, 0);
-    EXPECT_EQ(window_mouse_buttons, 2);
+    EXPECT_EQ(mouse_buttons, 2);
     SendMessageA(w, WM_RBUTTONUP, 0, 0);
-    EXPECT_EQ(window_mouse_buttons, 0);
+    EXPECT_EQ(mouse_buttons, 0);
 
     window_state.os_version = 0x500;
     SendMessageA(w, WM_MOUSEWHEEL, MAKEWPARAM(0, 240), 0);  // one step, whatever the delta
     SendMessageA(w, WM_MOUSEWHEEL, MAKEWPARAM(0, 120), 0);
-    EXPECT_EQ(window_mouse_wheel, 2);
+    EXPECT_EQ(mouse_wheel, 2);
     SendMessageA(w, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)), 0);
-    EXPECT_EQ(window_mouse_wheel, 1);
+    EXPECT_EQ(mouse_wheel, 1);
     window_state.os_version = 0x400;  // systems before 4.10 have no wheel message
     SendMessageA(w, WM_MOUSEWHEEL, MAKEWPARAM(0, 120), 0);
-    EXPECT_EQ(window_mouse_wheel, 1);
+    EXPECT_EQ(mouse_wheel, 1);
 }
 
 TEST_F(WindowProcTest, SetMousePostsVisibilityOnlyOnChange) {
@@ -364,14 +364,14 @@ TEST_F(WindowProcTest, SetMouseClampsToTheWindow) {
 TEST_F(WindowProcTest, GetMouseInAWindowAnswersOnlyInsideTheClientArea) {
     MoveWindow(window_state.window, 100, 100, 200, 100, FALSE);
     const POINT origin = client_origin();
-    window_mouse_wheel = 3;
+    mouse_wheel = 3;
     struct Case {
         LONG client_x, client_y;
         int32_t result;
     };
     const Case cases[] = {{0, 0, 0}, {63, 47, 0}, {10, 5, 0}, {-1, 5, -1}, {64, 5, -1}, {5, -1, -1}, {5, 48, -1}};
     for (const Case& c : cases) {
-        window_mouse_buttons = 5;
+        mouse_buttons = 5;
         SetCursorPos(origin.x + c.client_x, origin.y + c.client_y);
         int32_t x = -7, y = -7, wheel = -7, buttons = -7;
         EXPECT_EQ(window_get_mouse(&x, &y, &wheel, &buttons), c.result) << c.client_x << "," << c.client_y;
@@ -383,7 +383,7 @@ TEST_F(WindowProcTest, GetMouseInAWindowAnswersOnlyInsideTheClientArea) {
         } else {
             EXPECT_EQ(x, -7);  // outputs left alone
             EXPECT_EQ(wheel, -7);
-            EXPECT_EQ(window_mouse_buttons, 0);
+            EXPECT_EQ(mouse_buttons, 0);
         }
     }
 }
