@@ -9,6 +9,7 @@
 
 #include "gfx/input.h"
 #include "gfx/state.h"
+#include "gfx/text.h"
 #include "runtime/hooks.h"
 #include "runtime/runtime.h"
 #include "runtime/strings.h"
@@ -316,6 +317,16 @@ TEST_F(ModeTest, HooksAreInstalledByAModeAndClearedByModeZero) {
     EXPECT_EQ(console_hooks.key_string, gfx_key_string);
     EXPECT_EQ(console_hooks.wait_key, gfx_wait_key);
     EXPECT_EQ(console_hooks.key_hit, gfx_key_hit);
+    EXPECT_EQ(console_hooks.clear_screen, gfx_clear_screen);
+    EXPECT_EQ(console_hooks.set_color, gfx_set_color);
+    EXPECT_EQ(console_hooks.set_cursor_pos, gfx_set_cursor_pos);
+    EXPECT_EQ(console_hooks.set_text_size, gfx_set_text_size);
+    EXPECT_EQ(console_hooks.get_cursor_col, gfx_get_cursor_col);
+    EXPECT_EQ(console_hooks.get_cursor_row, gfx_get_cursor_row);
+    EXPECT_EQ(console_hooks.get_cursor_pos, gfx_get_cursor_pos);
+    EXPECT_EQ(console_hooks.get_text_size, gfx_get_text_size);
+    EXPECT_EQ(console_hooks.print_text, gfx_print_text);
+    EXPECT_EQ(console_hooks.read_line, gfx_read_line);
     EXPECT_EQ(console_hooks.is_key_down, gfx_is_key_down);
     EXPECT_EQ(console_hooks.get_mouse, gfx_get_mouse);
     EXPECT_EQ(console_hooks.set_mouse, gfx_set_mouse);
