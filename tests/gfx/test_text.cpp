@@ -115,10 +115,6 @@ uint32_t pixel_on(int32_t page, int32_t x, int32_t y) {
     }
 }
 
-uint32_t pixel(int32_t x, int32_t y) {
-    return pixel_on(0, x, y);
-}
-
 int32_t glyph_height() {
     return gfx_state->font->height;
 }
