@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "gfx/image.h"
 #include "gfx/input.h"
 #include "gfx/pages.h"
 #include "gfx/palette.h"
@@ -342,6 +343,38 @@ TEST_P(TextModeTest, FullScreensAndTabsAtTheLastColumnStayInThePage) {
     EXPECT_TRUE(cell_is(0, rows - 3, colors.bg));
     EXPECT_TRUE(cell_shows(0, rows - 4, '#', colors));
     EXPECT_TRUE(cell_shows(cols - 1, 0, '#', colors));
+}
+
+// mem_copy has memcpy's contract: source and destination must not overlap. Scrolling moves
+// the text area up by one cell row, which one copy could only do with overlapping ranges.
+int32_t overlapping_copies = 0;
+void* checking_copy(void* destination, const void* source, size_t count) {
+    const auto* d = static_cast<const uint8_t*>(destination);
+    const auto* src = static_cast<const uint8_t*>(source);
+    if (d < src + count && src < d + count) {
+        ++overlapping_copies;
+        return std::memmove(destination, source, count);
+    }
+    return std::memcpy(destination, source, count);
+}
+
+TEST_F(TextTest, ScrollingCopiesNeverOverlap) {
+    set(MODE_13);
+    const Colors colors = colors_for_depth(8);
+    use_colors(colors);
+    for (int32_t r = 0; r < 25; ++r) {
+        gfx_set_cursor_pos(r + 1, 1);
+        print(std::string(1, static_cast<char>('A' + r)));
+    }
+    const MemCopyFn saved = mem_copy;
+    mem_copy = checking_copy;
+    overlapping_copies = 0;
+    print("\n");
+    mem_copy = saved;
+    EXPECT_EQ(overlapping_copies, 0);
+    for (int32_t r = 0; r < 24; ++r) {
+        EXPECT_TRUE(cell_shows(0, r, static_cast<unsigned char>('B' + r), colors));
+    }
 }
 
 TEST_F(TextTest, CarriageReturnsAndLineFeeds) {
