@@ -92,7 +92,7 @@ void fill_to_column(int32_t to) {
 void print_bytes(const unsigned char* text, int32_t length) {
     GfxState* s = gfx_state;
     // A cursor that cursor_back took above the top row prints on row 0. (A negative column
-    // can only come from a grid without cells, which never gets here; it is repaired alike.)
+    // cannot arise in a grid with cells; it is clamped all the same.)
     if (s->cursor_y < 0) {
         s->cursor_y = 0;
     }
