@@ -284,10 +284,12 @@ double timer_seconds() {
             timer_source = 1;
         }
     }
-    if (timer_source == 2) {
-        return static_cast<double>(platform_ops.performance_counter()) * timer_scale;
-    }
-    return static_cast<double>(platform_ops.tick_count()) * 0.001;
+    double seconds = timer_source == 2 ? static_cast<double>(platform_ops.performance_counter()) * timer_scale
+                                       : static_cast<double>(platform_ops.tick_count()) * 0.001;
+    // Rounded to double here: the x87 would otherwise hand back its 64-bit-mantissa product,
+    // and a later reading could compare below an earlier one that was stored as a double.
+    volatile double rounded = seconds;
+    return rounded;
 }
 
 void sleep_ms(int32_t ms) {

@@ -280,15 +280,20 @@ void decode_raw(int32_t complete) {
     }
 }
 
-// Decodes what has been read, giving a started escape sequence a moment to finish.
+// Decodes what has been read. A sequence that has only begun is given a moment to finish when
+// no other key is there; if no more comes, its bytes count as keys of their own.
 void decode_available() {
     decode_raw(0);
-    while (terminal.key_count == 0 && terminal.raw_count > 0 && read_input(ESCAPE_WAIT_MS) > 0) {
+    if (terminal.key_count > 0 || terminal.raw_count == 0) {
+        return;
+    }
+    while (read_input(ESCAPE_WAIT_MS) > 0) {
         decode_raw(0);
+        if (terminal.key_count > 0 || terminal.raw_count == 0) {
+            return;
+        }
     }
-    if (terminal.raw_count > 0) {
-        decode_raw(1);
-    }
+    decode_raw(1);
 }
 
 int32_t posix_key_waiting() {
