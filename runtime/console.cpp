@@ -11,10 +11,10 @@
 #include "runtime/strings.h"
 
 int32_t mouse_button_count = -1;
-int32_t mouse_x = 0;
-int32_t mouse_y = 0;
-int32_t mouse_wheel = 0;
-int32_t mouse_buttons = 0;
+int32_t console_mouse_x = 0;
+int32_t console_mouse_y = 0;
+int32_t console_mouse_wheel = 0;
+int32_t console_mouse_buttons = 0;
 void* console_window_handle = nullptr;
 int32_t timer_source = 0;
 double timer_scale = 0.0;
@@ -218,24 +218,24 @@ int32_t console_get_mouse(int32_t* x, int32_t* y, int32_t* wheel, int32_t* butto
     ConsoleInputRecord record = {};
     if (platform_ops.take_input_record(console_input_handle, &record) != 0 && record.is_mouse != 0) {
         if ((record.event_flags & CONSOLE_MOUSE_WHEELED) != 0) {
-            mouse_wheel += (record.button_state & MOUSE_WHEEL_TOWARD_USER) != 0 ? -1 : 1;
+            console_mouse_wheel += (record.button_state & MOUSE_WHEEL_TOWARD_USER) != 0 ? -1 : 1;
         } else {
-            mouse_x = record.x;
-            mouse_y = record.y;
-            mouse_buttons = static_cast<int32_t>(record.button_state & MOUSE_BUTTON_BITS);
+            console_mouse_x = record.x;
+            console_mouse_y = record.y;
+            console_mouse_buttons = static_cast<int32_t>(record.button_state & MOUSE_BUTTON_BITS);
         }
     }
     if (x != nullptr) {
-        *x = mouse_x;
+        *x = console_mouse_x;
     }
     if (y != nullptr) {
-        *y = mouse_y;
+        *y = console_mouse_y;
     }
     if (wheel != nullptr) {
-        *wheel = mouse_wheel;
+        *wheel = console_mouse_wheel;
     }
     if (buttons != nullptr) {
-        *buttons = mouse_buttons;
+        *buttons = console_mouse_buttons;
     }
     return 0;
 }

@@ -190,7 +190,7 @@ class Console : public ::testing::Test {
 
         console_hooks = {};
         mouse_button_count = -1;
-        mouse_x = mouse_y = mouse_wheel = mouse_buttons = 0;
+        console_mouse_x = console_mouse_y = console_mouse_wheel = console_mouse_buttons = 0;
         console_window_handle = nullptr;
         timer_source = 0;
         timer_scale = 0.0;
