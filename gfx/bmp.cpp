@@ -166,7 +166,7 @@ int64_t image_bytes(const BmpHeader& header) {
 
 void mark_all_rows_dirty() {
     if (gfx_state->height > 0) {
-        std::memset(gfx_state->dirty_lines, 1, static_cast<size_t>(gfx_state->height));
+        std::memset(gfx_state->dirty_lines, 0xFF, static_cast<size_t>(gfx_state->height));
     }
 }
 

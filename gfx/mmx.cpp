@@ -6,8 +6,11 @@
 
 #if defined(__i386__) || defined(__x86_64__)
 #define TILEVIEW_X86 1
+// The 32-bit build does not assume MMX for the whole program; only these routines use it.
+#define MMX_CODE __attribute__((target("mmx")))
 #else
 #define TILEVIEW_X86 0
+#define MMX_CODE
 #endif
 
 namespace {
@@ -83,7 +86,7 @@ int32_t has_mmx() {
 // blocks through an MMX register, followed by EMMS so that floating-point code works again.
 // No MMX instruction runs (and no EMMS) when no whole block is left.
 
-void* mmx_mem_copy(void* destination, const void* source, size_t count) {
+MMX_CODE void* mmx_mem_copy(void* destination, const void* source, size_t count) {
     uint8_t* d = static_cast<uint8_t*>(destination);
     const uint8_t* s = static_cast<const uint8_t*>(source);
     if (count & 1) {
@@ -122,7 +125,7 @@ void* mmx_mem_copy(void* destination, const void* source, size_t count) {
     return destination;
 }
 
-void* mmx_mem_fill(void* destination, int value, size_t count) {
+MMX_CODE void* mmx_mem_fill(void* destination, int value, size_t count) {
     uint8_t* d = static_cast<uint8_t*>(destination);
     const uint32_t pattern = (static_cast<uint32_t>(value) & 0xFF) * 0x01010101u;
     if (count & 1) {

@@ -64,7 +64,7 @@ uint32_t widen_level(uint32_t v) {
 
 void mark_all_rows_dirty() {
     if (gfx_state->dirty_lines && gfx_state->height > 0) {
-        std::memset(gfx_state->dirty_lines, 1, static_cast<size_t>(gfx_state->height));
+        std::memset(gfx_state->dirty_lines, 0xFF, static_cast<size_t>(gfx_state->height));
     }
 }
 
