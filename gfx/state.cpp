@@ -19,15 +19,29 @@ char window_title_buffer[WINDOW_TITLE_SIZE];
 char* window_title = nullptr;
 uint32_t* blit_table = nullptr;
 
+namespace {
+
+// Brackets entered while an outer bracket held the lock. Such an inner access must neither
+// lock again nor release the outer bracket's lock at its end.
+int32_t bracket_nesting = 0;
+
+}  // namespace
+
 void gfx_auto_lock() {
     if (!(gfx_state->state_flags & (STATE_LOCKED | STATE_AUTO_LOCK))) {
         gfx_state->driver->lock();
         gfx_state->state_flags |= STATE_LOCKED | STATE_AUTO_LOCK;
+    } else if (gfx_state->state_flags & STATE_AUTO_LOCK) {
+        ++bracket_nesting;
     }
 }
 
 void gfx_auto_unlock() {
     if (gfx_state->state_flags & STATE_AUTO_LOCK) {
+        if (bracket_nesting > 0) {
+            --bracket_nesting;
+            return;
+        }
         gfx_state->driver->unlock();
         gfx_state->state_flags &= ~(STATE_LOCKED | STATE_AUTO_LOCK);
     }
@@ -218,6 +232,7 @@ int32_t screen_mode_apply(const ModeInfo* info, int32_t mode_number, int32_t dep
     }
 
     console_hooks = graphics_hooks;
+    bracket_nesting = 0;
     GfxState* s = static_cast<GfxState*>(std::calloc(1, sizeof(GfxState)));
     if (!s) {
         clear_hooks();

@@ -285,15 +285,13 @@ TEST_F(ModeTest, SecondAttemptUsesRefreshRateZero) {
 }
 
 TEST_F(ModeTest, OldDriverStopsBeforeAnythingIsFreedOrANewDriverStarts) {
+    // What each exit of the driver found: the mode number of a whole record, or 0.
+    std::vector<int32_t> found;
     RecordingDriverSetup first;
-    first.name = "First";
-    first.on_call = [](const DriverCall& call) {
-        // While the old driver stops, its mode must still be whole.
+    first.on_call = [&found](const DriverCall& call) {
         if (call.slot == "exit") {
-            ASSERT_NE(gfx_state, nullptr);
-            EXPECT_EQ(gfx_state->mode_number, 13);
-            EXPECT_NE(gfx_state->pages, nullptr);
-            EXPECT_NE(blit_table, nullptr);
+            const bool whole = gfx_state && gfx_state->pages && gfx_state->pages[0] && blit_table;
+            found.push_back(whole ? gfx_state->mode_number : 0);
         }
     };
     RecordingDrivers drivers({first});
@@ -307,8 +305,10 @@ TEST_F(ModeTest, OldDriverStopsBeforeAnythingIsFreedOrANewDriverStarts) {
     driver_calls.clear();
     EXPECT_EQ(set_screen_mode(0, 0, 0, 0, 0), 0);
     EXPECT_EQ(call_sequence(), std::vector<std::string>{"exit"});
+    EXPECT_EQ(found, (std::vector<int32_t>{13, 18}));
     EXPECT_EQ(gfx_state, nullptr);
     EXPECT_EQ(blit_table, nullptr);
+    drivers.setups[0].on_call = nullptr;
 }
 
 TEST_F(ModeTest, HooksAreInstalledByAModeAndClearedByModeZero) {
