@@ -9,6 +9,7 @@
 #include "gfx/input.h"
 #include "gfx/palette.h"
 #include "gfx/platform.h"
+#include "gfx/text.h"
 #include "runtime/hooks.h"
 #include "runtime/runtime.h"
 #include "runtime/strings.h"
@@ -18,15 +19,29 @@ char window_title_buffer[WINDOW_TITLE_SIZE];
 char* window_title = nullptr;
 uint32_t* blit_table = nullptr;
 
+namespace {
+
+// Brackets entered while an outer bracket held the lock. Such an inner access must neither
+// lock again nor release the outer bracket's lock at its end.
+int32_t bracket_nesting = 0;
+
+}  // namespace
+
 void gfx_auto_lock() {
     if (!(gfx_state->state_flags & (STATE_LOCKED | STATE_AUTO_LOCK))) {
         gfx_state->driver->lock();
         gfx_state->state_flags |= STATE_LOCKED | STATE_AUTO_LOCK;
+    } else if (gfx_state->state_flags & STATE_AUTO_LOCK) {
+        ++bracket_nesting;
     }
 }
 
 void gfx_auto_unlock() {
     if (gfx_state->state_flags & STATE_AUTO_LOCK) {
+        if (bracket_nesting > 0) {
+            --bracket_nesting;
+            return;
+        }
         gfx_state->driver->unlock();
         gfx_state->state_flags &= ~(STATE_LOCKED | STATE_AUTO_LOCK);
     }
@@ -63,11 +78,13 @@ namespace {
 
 constexpr int32_t MODE_LEAVE_GRAPHICS_FLAGS = INT32_MIN;  // the flags graphics_exit passes with mode 0
 
-// The graphics implementations of the console operations; the text slots (3..12) stay empty
-// until text output in graphics modes exists.
+// The graphics implementations of the console operations: input in slots 0..2 and 13..15,
+// text output in slots 3..12.
 constexpr ConsoleHooks graphics_hooks = {
-    gfx_key_string, gfx_wait_key, gfx_key_hit, nullptr, nullptr, nullptr,         nullptr,       nullptr,
-    nullptr,        nullptr,      nullptr,     nullptr, nullptr, gfx_is_key_down, gfx_get_mouse, gfx_set_mouse,
+    gfx_key_string,     gfx_wait_key,       gfx_key_hit,       gfx_clear_screen,
+    gfx_set_color,      gfx_set_cursor_pos, gfx_set_text_size, gfx_get_cursor_col,
+    gfx_get_cursor_row, gfx_get_cursor_pos, gfx_get_text_size, gfx_print_text,
+    gfx_read_line,      gfx_is_key_down,    gfx_get_mouse,     gfx_set_mouse,
 };
 
 bool is_size_depth(int32_t depth) {
@@ -215,6 +232,7 @@ int32_t screen_mode_apply(const ModeInfo* info, int32_t mode_number, int32_t dep
     }
 
     console_hooks = graphics_hooks;
+    bracket_nesting = 0;
     GfxState* s = static_cast<GfxState*>(std::calloc(1, sizeof(GfxState)));
     if (!s) {
         clear_hooks();

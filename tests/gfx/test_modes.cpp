@@ -9,6 +9,7 @@
 
 #include "gfx/input.h"
 #include "gfx/state.h"
+#include "gfx/text.h"
 #include "runtime/hooks.h"
 #include "runtime/runtime.h"
 #include "runtime/strings.h"
@@ -284,15 +285,13 @@ TEST_F(ModeTest, SecondAttemptUsesRefreshRateZero) {
 }
 
 TEST_F(ModeTest, OldDriverStopsBeforeAnythingIsFreedOrANewDriverStarts) {
+    // What each exit of the driver found: the mode number of a whole record, or 0.
+    std::vector<int32_t> found;
     RecordingDriverSetup first;
-    first.name = "First";
-    first.on_call = [](const DriverCall& call) {
-        // While the old driver stops, its mode must still be whole.
+    first.on_call = [&found](const DriverCall& call) {
         if (call.slot == "exit") {
-            ASSERT_NE(gfx_state, nullptr);
-            EXPECT_EQ(gfx_state->mode_number, 13);
-            EXPECT_NE(gfx_state->pages, nullptr);
-            EXPECT_NE(blit_table, nullptr);
+            const bool whole = gfx_state && gfx_state->pages && gfx_state->pages[0] && blit_table;
+            found.push_back(whole ? gfx_state->mode_number : 0);
         }
     };
     RecordingDrivers drivers({first});
@@ -306,8 +305,10 @@ TEST_F(ModeTest, OldDriverStopsBeforeAnythingIsFreedOrANewDriverStarts) {
     driver_calls.clear();
     EXPECT_EQ(set_screen_mode(0, 0, 0, 0, 0), 0);
     EXPECT_EQ(call_sequence(), std::vector<std::string>{"exit"});
+    EXPECT_EQ(found, (std::vector<int32_t>{13, 18}));
     EXPECT_EQ(gfx_state, nullptr);
     EXPECT_EQ(blit_table, nullptr);
+    drivers.setups[0].on_call = nullptr;
 }
 
 TEST_F(ModeTest, HooksAreInstalledByAModeAndClearedByModeZero) {
@@ -316,6 +317,16 @@ TEST_F(ModeTest, HooksAreInstalledByAModeAndClearedByModeZero) {
     EXPECT_EQ(console_hooks.key_string, gfx_key_string);
     EXPECT_EQ(console_hooks.wait_key, gfx_wait_key);
     EXPECT_EQ(console_hooks.key_hit, gfx_key_hit);
+    EXPECT_EQ(console_hooks.clear_screen, gfx_clear_screen);
+    EXPECT_EQ(console_hooks.set_color, gfx_set_color);
+    EXPECT_EQ(console_hooks.set_cursor_pos, gfx_set_cursor_pos);
+    EXPECT_EQ(console_hooks.set_text_size, gfx_set_text_size);
+    EXPECT_EQ(console_hooks.get_cursor_col, gfx_get_cursor_col);
+    EXPECT_EQ(console_hooks.get_cursor_row, gfx_get_cursor_row);
+    EXPECT_EQ(console_hooks.get_cursor_pos, gfx_get_cursor_pos);
+    EXPECT_EQ(console_hooks.get_text_size, gfx_get_text_size);
+    EXPECT_EQ(console_hooks.print_text, gfx_print_text);
+    EXPECT_EQ(console_hooks.read_line, gfx_read_line);
     EXPECT_EQ(console_hooks.is_key_down, gfx_is_key_down);
     EXPECT_EQ(console_hooks.get_mouse, gfx_get_mouse);
     EXPECT_EQ(console_hooks.set_mouse, gfx_set_mouse);
