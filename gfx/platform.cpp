@@ -1,8 +1,5 @@
+// Operating-system services of the graphics core.
 #include "gfx/platform.h"
-
-#include <cstring>
-
-#include "gfx/screen_info.h"
 
 #ifdef _WIN32
 
@@ -22,20 +19,12 @@ void os_program_path(char* buffer, int32_t size) {
     buffer[n] = 0;
 }
 
-// The desktop's mode from the screen's device context.
-void get_desktop_info(int32_t* width, int32_t* height, int32_t* bits_per_pixel, int32_t* refresh_rate) {
-    HDC dc = GetDC(nullptr);
-    *width = GetDeviceCaps(dc, HORZRES);
-    *height = GetDeviceCaps(dc, VERTRES);
-    *bits_per_pixel = GetDeviceCaps(dc, BITSPIXEL);
-    *refresh_rate = GetDeviceCaps(dc, VREFRESH);
-    ReleaseDC(nullptr, dc);
-}
-
 #else
 
 #include <strings.h>
 #include <unistd.h>
+
+#include "gfx/screen_info.h"
 
 int32_t os_stricmp(const char* a, const char* b) {
     return strcasecmp(a, b);

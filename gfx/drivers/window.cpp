@@ -7,6 +7,7 @@
 #include "gfx/image.h"
 #include "gfx/input.h"
 #include "gfx/palette.h"
+#include "gfx/screen_info.h"
 #include "gfx/state.h"
 
 WindowState window_state;
@@ -360,4 +361,14 @@ LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lp
             break;
     }
     return DefWindowProcA(window, message, wparam, lparam);
+}
+
+// The desktop's mode from the screen's device context; needs no driver.
+void get_desktop_info(int32_t* width, int32_t* height, int32_t* bits_per_pixel, int32_t* refresh_rate) {
+    HDC dc = GetDC(nullptr);
+    *width = GetDeviceCaps(dc, HORZRES);
+    *height = GetDeviceCaps(dc, VERTRES);
+    *bits_per_pixel = GetDeviceCaps(dc, BITSPIXEL);
+    *refresh_rate = GetDeviceCaps(dc, VREFRESH);
+    ReleaseDC(nullptr, dc);
 }
