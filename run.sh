@@ -1,8 +1,90 @@
 #!/usr/bin/env bash
-# Builds everything and runs the viewer.
+# Builds everything and runs the viewer, tileview.exe, under Wine, in the folder of its textures.
+#
+# With a display ($DISPLAY set) the viewer opens there, full screen: the arrow keys scroll the
+# map, q ends it (Alt+Enter switches between full screen and a window).
+#
+# Without one it runs in a private Xvfb display: it holds the right and down arrows for a
+# moment, saves screenshots of the first frame and of the scrolled view into out/, presses q,
+# and reports the exit code.
 set -euo pipefail
 cd "$(dirname "$0")"
 . cmake/packages.sh
 tileview_ensure_packages
 tileview_build
-echo "The viewer is not there yet: run.sh builds everything, ./test.sh runs the tests."
+
+root=$PWD
+app=$root/build/target/app
+# The viewer's own Wine prefix (and, without a display, its own Xvfb), apart from the tests'.
+env_dir=$root/build/run
+mkdir -p "$env_dir"
+
+if [ -n "${DISPLAY:-}" ]; then
+  cd "$app"
+  exec "$root/cmake/wine-run.sh" "$env_dir" "$app/tileview.exe"
+fi
+
+out=$root/out
+mkdir -p "$out"
+echo "No display: running the viewer in a private Xvfb display."
+cmake/wine-env.sh start "$env_dir"
+viewer_pid=""
+finish() {
+  if [ -n "$viewer_pid" ] && kill -0 "$viewer_pid" 2>/dev/null; then
+    kill "$viewer_pid" 2>/dev/null || true
+  fi
+  "$root/cmake/wine-env.sh" stop "$env_dir"
+}
+trap finish EXIT
+DISPLAY=":$(cat "$env_dir/xvfb.display")"
+export DISPLAY
+
+(cd "$app" && exec "$root/cmake/wine-run.sh" "$env_dir" "$app/tileview.exe") &
+viewer_pid=$!
+
+# Wait for the window, then for the first drawn frame (something in the middle of the screen).
+shown=no
+for _ in $(seq 1 600); do
+  if [ -n "$(xdotool search --name '^tileview$' 2>/dev/null)" ]; then
+    level=$(import -window root -crop 128x128+448+320 +repage -format '%[fx:mean]' info: 2>/dev/null || true)
+    if [ -n "$level" ] && awk -v l="$level" 'BEGIN { exit !(l > 0.05) }'; then
+      shown=yes
+      break
+    fi
+  fi
+  kill -0 "$viewer_pid" 2>/dev/null || break
+  sleep 0.1
+done
+if [ "$shown" != yes ]; then
+  echo "The viewer did not show a frame." >&2
+  exit 1
+fi
+sleep 0.5
+import -window root "$out/first-frame.png"
+
+xdotool keydown Right keydown Down
+sleep 1.5
+xdotool keyup Right keyup Down
+sleep 0.5
+import -window root "$out/scrolled.png"
+
+xdotool key q
+code=""
+for _ in $(seq 1 300); do
+  if ! kill -0 "$viewer_pid" 2>/dev/null; then
+    set +e
+    wait "$viewer_pid"
+    code=$?
+    set -e
+    break
+  fi
+  sleep 0.1
+done
+if [ -z "$code" ]; then
+  echo "The viewer did not end after q." >&2
+  exit 1
+fi
+viewer_pid=""
+echo "tileview.exe ended with exit code $code."
+echo "Screenshots: $out/first-frame.png (first frame), $out/scrolled.png (after holding right and down)."
+exit "$code"

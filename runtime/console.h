@@ -30,6 +30,18 @@ void* console_window();
 double timer_seconds();
 void sleep_ms(int32_t ms);
 void set_output_column(int32_t file, int32_t column);
+// The recorded output column of `file`, or -1 when the file has no output record.
+int32_t output_column(int32_t file);
+
+// Console state, decided on first use and kept for the run.
+extern int32_t mouse_button_count;  // -1 until first asked
+extern int32_t console_mouse_x;     // last mouse position, wheel count and button bits
+extern int32_t console_mouse_y;
+extern int32_t console_mouse_wheel;
+extern int32_t console_mouse_buttons;
+extern void* console_window_handle;  // null until found
+extern int32_t timer_source;         // 0 undecided, 1 tick count, 2 performance counter
+extern double timer_scale;           // seconds per performance-counter tick
 
 // Scancode (PC set 1) to virtual keys: rows of (scancode, virtual key, second virtual key or 0),
 // ended by a row whose scancode is 0.

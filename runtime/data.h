@@ -2,13 +2,15 @@
 //
 // A DataTable is a chain of records, each starting with a 16-bit little-endian tag:
 // 1..32767 text item (that many bytes, then a NUL), 0 empty item, 0xFFFF link to the next
-// record (0 = end of table), 0xFFFE 32-bit unsigned integer item.
+// record (0 = end of table), 0xFFFE 32-bit unsigned integer item. Records are unaligned.
+// A link holds an absolute address as wide as a pointer: 32 bits in the Windows program.
 #pragma once
 
 #include <cstdint>
 
 constexpr int16_t DATA_TAG_LINK = -1;
 constexpr int16_t DATA_TAG_INTEGER = -2;
+constexpr int32_t DATA_LINK_SIZE = sizeof(void*);  // bytes of the address after a link tag
 
 // The first byte of a table; tables are laid down as byte records.
 using DataTable = uint8_t;

@@ -13,11 +13,14 @@ DisplayDriver records[RECORDING_DRIVER_COUNT];
 
 void record(int32_t driver, const char* slot, std::vector<int32_t> args = {}, const char* text = nullptr) {
     driver_calls.push_back(DriverCall{driver, slot, std::move(args), text ? text : ""});
+    if (active && active->setups[driver].on_call) {
+        const DriverCall call = driver_calls.back();
+        active->setups[driver].on_call(call);
+    }
 }
 
 template <int I>
-int32_t rec_init(const char* title, int32_t width, int32_t height, int32_t depth, int32_t refresh_rate,
-                 int32_t flags) {
+int32_t rec_init(const char* title, int32_t width, int32_t height, int32_t depth, int32_t refresh_rate, int32_t flags) {
     record(I, "init", {width, height, depth, refresh_rate, flags}, title);
     const RecordingDriverSetup& setup = active->setups[I];
     if (setup.accepts && !setup.accepts(flags, refresh_rate)) {

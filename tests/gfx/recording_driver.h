@@ -10,10 +10,10 @@
 #include "gfx/drivers/driver.h"
 
 struct DriverCall {
-    int32_t driver;     // index of the recording driver (0..2)
-    std::string slot;   // "init", "exit", "lock", "unlock", "set_palette", "wait_vsync", ...
+    int32_t driver;    // index of the recording driver (0..2)
+    std::string slot;  // "init", "exit", "lock", "unlock", "set_palette", "wait_vsync", ...
     std::vector<int32_t> args;
-    std::string text;   // the title of init and set_window_title
+    std::string text;  // the title of init and set_window_title
 };
 
 constexpr int32_t RECORDING_DRIVER_COUNT = 3;
@@ -28,6 +28,9 @@ struct RecordingDriverSetup {
     // get_mouse answers: result and the four values it fills on success.
     int32_t mouse_result = 0;
     int32_t mouse[4] = {0, 0, 0, 0};
+    // Called after each call of this driver is logged, so a test can act at that moment (post
+    // a key from a lock, look at the state during exit, ...).
+    std::function<void(const DriverCall& call)> on_call;
 };
 
 // The calls made so far, in order, by all recording drivers.

@@ -1,0 +1,426 @@
+// The viewer's portable part: map load, key scrolling, the renderer's tile arithmetic, the
+// texel conversion and colour key, and the image load with its buffer sizes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "app/viewer.h"
+#include "gfx/image.h"
+#include "runtime/arrays.h"
+#include "runtime/hooks.h"
+#include "runtime/runtime.h"
+#include "runtime/strings.h"
+#include "tests/gfx/recording_driver.h"
+
+namespace {
+
+std::vector<TilePlacement> drawn;
+
+void record_tile(const TilePlacement& tile) {
+    drawn.push_back(tile);
+}
+
+std::vector<TilePlacement> walk() {
+    drawn.clear();
+    walk_tiles(record_tile);
+    return drawn;
+}
+
+void clear_map() {
+    std::memset(tile_map, 0, sizeof tile_map);
+}
+
+TEST(TileMap, LoadsTheEmbeddedMapRowByRow) {
+    clear_map();
+    load_tile_map();
+    const int ones[][2] = {{0, 1}, {1, 4}, {1, 18}, {2, 5}, {5, 17}, {7, 7}, {17, 19}, {25, 13}, {25, 17}};
+    int32_t count = 0;
+    for (int32_t row = 0; row < MAP_ROWS; ++row) {
+        for (int32_t column = 0; column < MAP_COLUMNS; ++column) {
+            ASSERT_TRUE(tile_map[row][column] == 0.0f || tile_map[row][column] == 1.0f);
+            count += tile_map[row][column] == 1.0f;
+        }
+    }
+    EXPECT_EQ(count, 47);
+    for (const auto& cell : ones) {
+        EXPECT_EQ(tile_map[cell[0]][cell[1]], 1.0f) << cell[0] << "," << cell[1];
+    }
+    EXPECT_EQ(tile_map[0][0], 0.0f);
+    EXPECT_EQ(tile_map[1][0], 0.0f);
+    EXPECT_EQ(tile_map[25][18], 0.0f);
+}
+
+int8_t held[128];
+int32_t fake_is_key_down(int32_t scancode) {
+    return scancode >= 0 && scancode < 128 ? held[scancode] : 0;
+}
+
+TEST(ScrollByKeys, ArrowKeysMoveFourPixelsPerFrame) {
+    struct Case {
+        std::vector<int32_t> keys;
+        double dx, dy;
+    };
+    const Case cases[] = {
+        {{}, 0, 0},
+        {{SCANCODE_RIGHT}, 4, 0},
+        {{SCANCODE_LEFT}, -4, 0},
+        {{SCANCODE_DOWN}, 0, 4},
+        {{SCANCODE_UP}, 0, -4},
+        {{SCANCODE_LEFT, SCANCODE_RIGHT}, 0, 0},
+        {{SCANCODE_RIGHT, SCANCODE_DOWN}, 4, 4},
+        {{SCANCODE_UP, SCANCODE_DOWN, SCANCODE_LEFT}, -4, 0},
+        {{0x10, 0x39}, 0, 0},  // other keys do nothing
+    };
+    console_hooks.is_key_down = fake_is_key_down;
+    for (const Case& c : cases) {
+        std::memset(held, 0, sizeof held);
+        for (int32_t key : c.keys) {
+            held[key] = -1;
+        }
+        scroll_x = 100.0;
+        scroll_y = 200.0;
+        scroll_by_keys();
+        EXPECT_EQ(scroll_x, 100.0 + c.dx);
+        EXPECT_EQ(scroll_y, 200.0 + c.dy);
+    }
+    console_hooks.is_key_down = nullptr;
+}
+
+TEST(TileRenderer, AtScrollZeroDrawsTheWindowColumnByColumnFromTheMap) {
+    clear_map();
+    tile_map[0][1] = 1.0f;
+    tile_map[17][22] = 1.0f;
+    tile_map[3][0] = 1.0f;
+    scroll_x = 0.0;
+    scroll_y = 0.0;
+    const std::vector<TilePlacement> tiles = walk();
+    ASSERT_EQ(tiles.size(), static_cast<size_t>(WINDOW_TILES));
+    for (size_t k = 0; k < tiles.size(); ++k) {
+        const int32_t i = static_cast<int32_t>(k / 18);
+        const int32_t j = static_cast<int32_t>(k % 18);
+        EXPECT_EQ(tiles[k].px, 48.0 * i) << k;
+        EXPECT_EQ(tiles[k].py, 48.0 * j) << k;
+        EXPECT_EQ(tiles[k].texture_index, tile_map[j][i] == 1.0f ? 1 : 0) << k;
+    }
+    EXPECT_EQ(tiles[18].texture_index, 1);  // column 1, row 0
+    EXPECT_EQ(tiles[3].texture_index, 1);   // column 0, row 3
+    EXPECT_EQ(tiles.back().texture_index, 1);
+}
+
+TEST(TileRenderer, ScrollPositionSelectsTheFirstTileAndItsOffset) {
+    clear_map();
+    for (int32_t row = 0; row < MAP_ROWS; ++row) {
+        for (int32_t column = 0; column < MAP_COLUMNS; ++column) {
+            tile_map[row][column] = static_cast<float>((row * 7 + column) % 11);
+        }
+    }
+    struct Case {
+        double scroll_x, scroll_y;
+        int32_t first_column, first_row;
+        double off_x, off_y;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 0, 0, 0},   {52, 0, 1, 0, 4, 0},          {48, 0, 1, 0, 0, 0},         {44, 92, 0, 1, 44, 44},
+        {0, 100, 0, 2, 0, 4}, {1820, 2060, 37, 42, 44, 44}, {1856, 2112, 38, 44, 32, 0},
+    };
+    for (const Case& c : cases) {
+        scroll_x = c.scroll_x;
+        scroll_y = c.scroll_y;
+        const std::vector<TilePlacement> tiles = walk();
+        ASSERT_FALSE(tiles.empty());
+        EXPECT_EQ(tiles[0].px, -c.off_x) << c.scroll_x;
+        EXPECT_EQ(tiles[0].py, -c.off_y) << c.scroll_y;
+        EXPECT_EQ(tiles[0].texture_index, (c.first_row * 7 + c.first_column) % 11) << c.scroll_x << "," << c.scroll_y;
+        EXPECT_EQ(scroll_x, c.scroll_x);
+        EXPECT_EQ(scroll_y, c.scroll_y);
+    }
+}
+
+TEST(TileRenderer, ScrollBelowZeroReturnsToZeroBeforeTheFirstTile) {
+    clear_map();
+    tile_map[0][0] = 1.0f;
+    scroll_x = -4.0;
+    scroll_y = -4.0;
+    const std::vector<TilePlacement> tiles = walk();
+    EXPECT_EQ(scroll_x, 0.0);
+    EXPECT_EQ(scroll_y, 0.0);
+    ASSERT_EQ(tiles.size(), static_cast<size_t>(WINDOW_TILES));
+    EXPECT_EQ(tiles[0].px, 0.0);
+    EXPECT_EQ(tiles[0].py, 0.0);
+    EXPECT_EQ(tiles[0].texture_index, 1);
+}
+
+TEST(TileRenderer, ScrollStopsWhereTheScreenMeetsTheMapsEdge) {
+    clear_map();
+    for (int32_t row = 0; row < MAP_ROWS; ++row) {
+        tile_map[row][MAP_COLUMNS - 1] = 1.0f;
+    }
+    scroll_x = 5000.0;
+    scroll_y = 1e9;
+    std::vector<TilePlacement> tiles = walk();
+    EXPECT_EQ(scroll_x, SCROLL_X_MAX);
+    EXPECT_EQ(scroll_y, SCROLL_Y_MAX);
+    // Columns 38..59 and rows 44..59 lie in the map; the cells beyond are off the screen.
+    EXPECT_EQ(tiles.size(), static_cast<size_t>(22 * 16));
+    double right = 0;
+    double bottom = 0;
+    for (const TilePlacement& tile : tiles) {
+        right = std::max(right, tile.px + TILE_HALF_SIZE);
+        bottom = std::max(bottom, tile.py + TILE_HALF_SIZE);
+    }
+    // The map's last column and row end at the screen's right and bottom edges (relative to the
+    // first tile's centre, which sits 24 pixels in from the screen's corner).
+    EXPECT_EQ(right + TILE_HALF_SIZE, SCREEN_WIDTH);
+    EXPECT_EQ(bottom + TILE_HALF_SIZE, SCREEN_HEIGHT);
+    EXPECT_EQ(tiles.back().texture_index, 1);
+}
+
+TEST(TileRenderer, TileNumbersOutsideTheTexturesUseTextureZero) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        float number;
+        int32_t index;
+    } cases[] = {{0.0f, 0}, {1.0f, 1}, {10.0f, 10}, {10.4f, 10}, {10.6f, 0}, {11.0f, 0}, {-1.0f, 0}, {-0.4f, 0},
+                 {0.5f, 0}, {1.5f, 2}, {2.5f, 2},   {nan, 0},    {inf, 0},   {-inf, 0},  {1e30f, 0}, {-3e9f, 0}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(texture_index_of(c.number), c.index) << c.number;
+    }
+    clear_map();
+    tile_map[0][0] = 12.0f;
+    tile_map[0][1] = nan;
+    tile_map[1][0] = 3.0f;
+    scroll_x = 0.0;
+    scroll_y = 0.0;
+    const std::vector<TilePlacement> tiles = walk();
+    EXPECT_EQ(tiles[0].texture_index, 0);
+    EXPECT_EQ(tiles[1].texture_index, 3);
+    EXPECT_EQ(tiles[18].texture_index, 0);
+}
+
+TEST(Texels, ByteOrderColourKeyAndAlpha) {
+    const struct {
+        uint32_t pixel;
+        int32_t flags;
+        uint8_t bytes[4];
+    } cases[] = {
+        {0x00102030, 3, {0x10, 0x20, 0x30, 0xFF}},
+        {0x00FF00FF, 3, {0, 0, 0, 0}},
+        {0x00FF00FF, 1, {0, 0, 0, 0}},
+        {0x00FF00FF, 2, {0xFF, 0x00, 0xFF, 0xFF}},
+        {0x00FF00FF, 8, {0xFF, 0x00, 0xFF, 0x00}},
+        {0x00FF00FF, 9, {0xFF, 0x00, 0xFF, 0x00}},
+        {0x01FF00FF, 3, {0xFF, 0x00, 0xFF, 0xFF}},
+        {0x80102030, 8, {0x10, 0x20, 0x30, 0x80}},
+        {0x80102030, 0, {0x10, 0x20, 0x30, 0xFF}},
+        {0x00FE00FF, 1, {0xFE, 0x00, 0xFF, 0xFF}},
+    };
+    for (const auto& c : cases) {
+        const uint32_t texel = texel_from_pixel(c.pixel, c.flags);
+        uint8_t bytes[4];
+        std::memcpy(bytes, &texel, 4);
+        EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + 4), std::vector<uint8_t>(c.bytes, c.bytes + 4))
+            << std::hex << c.pixel << " flags " << c.flags;
+    }
+    EXPECT_EQ(texture_internal_format(3), TEXTURE_FORMAT_RGBA);
+    EXPECT_EQ(texture_internal_format(1), TEXTURE_FORMAT_RGBA);
+    EXPECT_EQ(texture_internal_format(8), TEXTURE_FORMAT_RGBA);
+    EXPECT_EQ(texture_internal_format(2), TEXTURE_FORMAT_RGB);
+    EXPECT_EQ(texture_internal_format(0), TEXTURE_FORMAT_RGB);
+    EXPECT_EQ(texture_internal_format(4 | 16), TEXTURE_FORMAT_RGB);
+}
+
+// A 32-bit graphics mode on a recording driver: BMP loading and pixel reads need one.
+class ImageTest : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_EQ(set_screen_size(64, 64, 32, 1, 0, 0), 0); }
+    RecordingDrivers drivers;
+};
+
+// An image buffer of w x h 32-bit pixels; pixel (x, y) is value(x, y).
+std::vector<uint32_t> make_image(int32_t w, int32_t h, uint32_t (*value)(int32_t, int32_t)) {
+    std::vector<uint32_t> words(1 + static_cast<size_t>(w * h));
+    ImageBuffer* image = reinterpret_cast<ImageBuffer*>(words.data());
+    image->width_x8 = static_cast<int16_t>(w << 3);
+    image->height = static_cast<int16_t>(h);
+    for (int32_t y = 0; y < h; ++y) {
+        for (int32_t x = 0; x < w; ++x) {
+            words[1 + static_cast<size_t>(y * w + x)] = value(x, y);
+        }
+    }
+    return words;
+}
+
+TEST_F(ImageTest, TexelsRunFromTheBottomRowUpWithOneSpareElement) {
+    std::vector<uint32_t> words = make_image(
+        3, 2, [](int32_t x, int32_t y) { return y == 1 && x == 2 ? 0x00FF00FFu : 0x00010000u * (x + 1) + y; });
+    ArrayDesc texels{};
+    int32_t w = -1, h = -1;
+    texels_from_image(reinterpret_cast<ImageBuffer*>(words.data()), 3, &texels, &w, &h);
+    EXPECT_EQ(w, 3);
+    EXPECT_EQ(h, 2);
+    ASSERT_NE(texels.data, nullptr);
+    EXPECT_EQ(texels.element_size, 4);
+    EXPECT_EQ(texels.dimensions[0].element_count, 7);
+    const uint32_t* t = static_cast<const uint32_t*>(texels.data);
+    // Bottom row (y = 1) first; red 1..3 lands in the texel's first byte.
+    EXPECT_EQ(t[0], 0xFF010001u);
+    EXPECT_EQ(t[1], 0xFF010002u);
+    EXPECT_EQ(t[2], 0u);  // magenta, colour key
+    EXPECT_EQ(t[3], 0xFF000001u);
+    EXPECT_EQ(t[5], 0xFF000003u);
+    EXPECT_EQ(t[6], 0u);  // the spare element
+    array_free(&texels, 0);
+
+    // An empty image (what a failed load leaves) has no texels.
+    std::vector<uint32_t> empty(4, 0);
+    texels_from_image(reinterpret_cast<ImageBuffer*>(empty.data()), 3, &texels, &w, &h);
+    EXPECT_EQ(w, 0);
+    EXPECT_EQ(h, 0);
+    EXPECT_EQ(texels.dimensions[0].element_count, 1);
+    array_free(&texels, 0);
+}
+
+TEST(LoadBuffer, SizesForTheViewersTiles) {
+    const int32_t upper = load_buffer_upper_bound(48 * 48);
+    EXPECT_EQ(upper, 4612);
+    EXPECT_EQ((upper + 1) * 2, 9226);
+}
+
+// Writes a 24-bit bitmap; pixel (x, y) (y = 0 the top row) has red x, green y, blue 7.
+void write_bmp(const char* path, int32_t width, int32_t height, int32_t header_width = 0) {
+    const int32_t row = (width * 3 + 3) & ~3;
+    std::vector<uint8_t> file(54 + static_cast<size_t>(row * height), 0);
+    auto put = [&](size_t at, uint32_t v, int bytes) {
+        for (int b = 0; b < bytes; ++b) {
+            file[at + b] = static_cast<uint8_t>(v >> (8 * b));
+        }
+    };
+    put(0, 0x4D42, 2);
+    put(2, static_cast<uint32_t>(file.size()), 4);
+    put(10, 54, 4);
+    put(14, 40, 4);
+    put(18, static_cast<uint32_t>(header_width ? header_width : width), 4);
+    put(22, static_cast<uint32_t>(height), 4);
+    put(26, 1, 2);
+    put(28, 24, 2);
+    for (int32_t y = 0; y < height; ++y) {
+        uint8_t* line = &file[54 + static_cast<size_t>((height - 1 - y) * row)];
+        for (int32_t x = 0; x < width; ++x) {
+            line[x * 3] = 7;
+            line[x * 3 + 1] = static_cast<uint8_t>(y);
+            line[x * 3 + 2] = static_cast<uint8_t>(x);
+        }
+    }
+    FILE* f = std::fopen(path, "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(file.data(), 1, file.size(), f);
+    std::fclose(f);
+}
+
+void write_bytes(const char* path, const std::vector<uint8_t>& bytes) {
+    FILE* f = std::fopen(path, "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+}
+
+struct Loaded {
+    int32_t result;
+    int32_t elements;
+    int16_t header[2];
+    bool all_zero;
+};
+
+Loaded load(const char* path, int32_t width, int32_t height) {
+    StringDesc name{};
+    assign_string(&name, STRING_DESC_SIZE, const_cast<char*>(path), static_cast<int32_t>(std::strlen(path) + 1), 0);
+    ArrayDesc buffer{};
+    Loaded loaded{};
+    loaded.result = load_texture_image(&name, width, height, &buffer);
+    delete_string(&name);
+    if (!buffer.data) {
+        return loaded;
+    }
+    loaded.elements = buffer.dimensions[0].element_count;
+    std::memcpy(loaded.header, buffer.data, 4);
+    const uint8_t* bytes = static_cast<const uint8_t*>(buffer.data);
+    loaded.all_zero = true;
+    for (int32_t i = 0; i < loaded.elements * 2; ++i) {
+        loaded.all_zero = loaded.all_zero && bytes[i] == 0;
+    }
+    array_free(&buffer, 0);
+    return loaded;
+}
+
+TEST_F(ImageTest, LoadBufferHoldsTheWholeFile) {
+    write_bmp("viewer_tile48.bmp", 48, 48);
+    write_bmp("viewer_tile64.bmp", 64, 64);
+    write_bmp("viewer_tile10.bmp", 10, 10);
+    write_bmp("viewer_wide.bmp", 2, 2, 5000);
+
+    Loaded tile = load("viewer_tile48.bmp", 48, 48);
+    EXPECT_EQ(tile.result, 0);
+    EXPECT_EQ(tile.elements, 4613);
+    EXPECT_EQ(tile.header[0], 48 * 8);
+    EXPECT_EQ(tile.header[1], 48);
+
+    // A file larger than asked for gets a buffer of its own size.
+    Loaded large = load("viewer_tile64.bmp", 48, 48);
+    EXPECT_EQ(large.result, 0);
+    EXPECT_EQ(large.elements, 64 * 64 * 2 + 5);
+    EXPECT_EQ(large.header[0], 64 * 8);
+    EXPECT_EQ(large.header[1], 64);
+
+    Loaded small = load("viewer_tile10.bmp", 48, 48);
+    EXPECT_EQ(small.result, 0);
+    EXPECT_EQ(small.elements, 4613);
+    EXPECT_EQ(small.header[0], 80);
+
+    // What cannot be held or sized is not loaded: the image stays empty.
+    write_bytes("viewer_raw.bin", {0xFE, 0xA0, 0x86, 0x01, 0x00});  // a raw image of 100000 bytes
+    const char* refused[] = {"viewer_missing.bmp", "viewer_raw.bin", "viewer_wide.bmp"};
+    for (const char* path : refused) {
+        Loaded none = load(path, 48, 48);
+        EXPECT_NE(none.result, 0) << path;
+        EXPECT_EQ(none.elements, 4613) << path;
+        EXPECT_TRUE(none.all_zero) << path;
+    }
+    for (const char* path :
+         {"viewer_tile48.bmp", "viewer_tile64.bmp", "viewer_tile10.bmp", "viewer_wide.bmp", "viewer_raw.bin"}) {
+        std::remove(path);
+    }
+}
+
+TEST_F(ImageTest, LoadedPixelsBecomeTexels) {
+    write_bmp("viewer_pixels.bmp", 4, 3);
+    StringDesc name{};
+    assign_string(&name, STRING_DESC_SIZE, const_cast<char*>("viewer_pixels.bmp"), 18, 0);
+    ArrayDesc buffer{};
+    ASSERT_EQ(load_texture_image(&name, 4, 3, &buffer), 0);
+    delete_string(&name);
+    ArrayDesc texels{};
+    int32_t w = 0, h = 0;
+    texels_from_image(static_cast<ImageBuffer*>(buffer.data), 3, &texels, &w, &h);
+    ASSERT_EQ(w, 4);
+    ASSERT_EQ(h, 3);
+    const uint8_t* t = static_cast<const uint8_t*>(texels.data);
+    for (int32_t k = 0; k < 12; ++k) {
+        const int32_t x = k % 4;
+        const int32_t y = 2 - k / 4;  // bottom row first
+        EXPECT_EQ(t[k * 4 + 0], x) << k;
+        EXPECT_EQ(t[k * 4 + 1], y) << k;
+        EXPECT_EQ(t[k * 4 + 2], 7) << k;
+        EXPECT_EQ(t[k * 4 + 3], 0xFF) << k;
+    }
+    array_free(&texels, 0);
+    array_free(&buffer, 0);
+    std::remove("viewer_pixels.bmp");
+}
+
+}  // namespace

@@ -1,0 +1,265 @@
+// The OpenGL driver on a real window system with a real OpenGL implementation.
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "gfx/drivers/opengl.h"
+#include "gfx/drivers/window.h"
+#include "gfx/input.h"
+#include "tests/gfx/drivers/hand_state.h"
+
+namespace {
+
+std::vector<int32_t> take_keys() {
+    std::vector<int32_t> keys;
+    while (key_ring_read != key_ring_write) {
+        keys.push_back(key_ring[key_ring_read]);
+        key_ring_read = (key_ring_read + 1) % KEY_RING_SIZE;
+    }
+    return keys;
+}
+
+bool class_registered(const char* name) {
+    WNDCLASSA info;
+    return GetClassInfoA(GetModuleHandleA(nullptr), name, &info) != 0;
+}
+
+PIXELFORMATDESCRIPTOR current_pixel_format() {
+    PIXELFORMATDESCRIPTOR format{};
+    DescribePixelFormat(device_context, GetPixelFormat(device_context), sizeof format, &format);
+    return format;
+}
+
+DEVMODEA current_display_mode() {
+    DEVMODEA mode{};
+    mode.dmSize = sizeof mode;
+    EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &mode);
+    return mode;
+}
+
+// Starts the driver in the test's hand-made graphics state and stops it at the end.
+class OpenGlTest : public ::testing::Test {
+  protected:
+    void TearDown() override {
+        opengl_exit();
+        BYTE keyboard[256] = {};
+        SetKeyboardState(keyboard);
+        take_keys();
+    }
+    HandState hand{1024, 768};
+};
+
+TEST(OpenGlPixelFormat, AsksForDoubleBufferedRgbaWithTheRequestedBuffers) {
+    const PIXELFORMATDESCRIPTOR plain = opengl_pixel_format(16, MODE_OPENGL);
+    EXPECT_EQ(plain.nSize, 40);
+    EXPECT_EQ(plain.nVersion, 1);
+    EXPECT_EQ(plain.dwFlags, 0x25u);
+    EXPECT_EQ(plain.iPixelType, PFD_TYPE_RGBA);
+    EXPECT_EQ(plain.cColorBits, 16);
+    EXPECT_EQ(plain.cDepthBits, 32);
+    EXPECT_EQ(plain.cStencilBits, 0);
+    EXPECT_EQ(plain.cAccumBits, 0);
+    EXPECT_EQ(plain.iLayerType, PFD_MAIN_PLANE);
+    EXPECT_EQ(plain.cRedBits, 0);
+
+    const PIXELFORMATDESCRIPTOR extra = opengl_pixel_format(32, MODE_OPENGL | MODE_STENCIL_BUFFER | MODE_ACCUM_BUFFER);
+    EXPECT_EQ(extra.cColorBits, 32);
+    EXPECT_EQ(extra.cStencilBits, 8);
+    EXPECT_EQ(extra.cAccumBits, 32);
+    EXPECT_EQ(opengl_pixel_format(32, MODE_OPENGL | MODE_STENCIL_BUFFER).cAccumBits, 0);
+}
+
+TEST_F(OpenGlTest, RefusesModesWithoutTheOpenGlFlag) {
+    window_state.is_running = -1;  // left over from an earlier driver: init clears it
+    EXPECT_EQ(opengl_init("GL refused", 320, 200, 32, 0, 0), -1);
+    EXPECT_EQ(opengl_init("GL refused", 320, 200, 32, 0, MODE_FULLSCREEN), -1);
+    EXPECT_EQ(window_state.is_running, 0);
+    EXPECT_EQ(window_state.window, nullptr);
+    EXPECT_EQ(opengl_library, nullptr);
+    EXPECT_FALSE(class_registered("qzgfxclass_GL refused"));
+    opengl_exit();  // the selection's exit after the refusal does nothing
+    EXPECT_EQ(window_state.window, nullptr);
+}
+
+TEST_F(OpenGlTest, WindowedModeHasACurrentContextAndPresentsFrames) {
+    ASSERT_EQ(opengl_init("GL window", 320, 200, 32, 0, MODE_OPENGL), 0);
+    ASSERT_NE(opengl_library, nullptr);
+    ASSERT_NE(render_context, nullptr);
+    EXPECT_EQ(wglGetCurrentContext(), render_context);
+    EXPECT_EQ(wglGetCurrentDC(), device_context);
+
+    const HWND window = window_state.window;
+    const LONG style = GetWindowLongA(window, GWL_STYLE);
+    EXPECT_TRUE(style & WS_VISIBLE);
+    EXPECT_EQ(style & ~(WS_VISIBLE | WS_MAXIMIZE | WS_MINIMIZE), static_cast<LONG>(OPENGL_WINDOW_STYLE));
+    EXPECT_FALSE(GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_TOPMOST);
+    RECT client;
+    GetClientRect(window, &client);
+    EXPECT_EQ(client.right, 320);
+    EXPECT_EQ(client.bottom, 200);
+    char caption[32];
+    GetWindowTextA(window, caption, sizeof caption);
+    EXPECT_STREQ(caption, "GL window");
+    WNDCLASSA info;
+    ASSERT_TRUE(GetClassInfoA(window_state.instance, "qzgfxclass_GL window", &info));
+    EXPECT_TRUE(info.style & CS_OWNDC);
+    // This program carries the viewer's icon resource: the class shows it.
+    EXPECT_EQ(info.hIcon, LoadIconA(window_state.instance, "QZ_PROGRAM_ICON"));
+    EXPECT_NE(info.hIcon, LoadIconA(nullptr, IDI_APPLICATION));
+    EXPECT_NE(info.hIcon, nullptr);
+    EXPECT_NE(window_state.is_active, 0);
+    // The display's refresh rate reaches the graphics state already from the first set-up,
+    // which runs before the driver has taken the window's device context.
+    HDC screen = GetDC(nullptr);
+    const int rate = GetDeviceCaps(screen, VREFRESH);
+    ReleaseDC(nullptr, screen);
+    EXPECT_EQ(hand.state.refresh_rate, rate > 1 ? rate : 0);
+
+    const PIXELFORMATDESCRIPTOR format = current_pixel_format();
+    EXPECT_EQ(format.dwFlags & 0x25u, 0x25u);
+    EXPECT_EQ(format.iPixelType, PFD_TYPE_RGBA);
+    EXPECT_GE(format.cColorBits, 24);
+    EXPECT_GE(format.cDepthBits, 24);
+
+    // The context draws into this window's back buffer (what reaches the screen after the
+    // flip is checked by the viewer's end-to-end test, from screenshots).
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[2], 320);
+    EXPECT_EQ(viewport[3], 200);
+    glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    unsigned char pixel[4] = {0, 0, 0, 0};
+    glReadPixels(319, 199, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    EXPECT_EQ(pixel[0], 255);
+    EXPECT_EQ(pixel[1], 0);
+    EXPECT_EQ(pixel[2], 0);
+    opengl_flip();
+
+    // The driver's other slots: no lock, no palette, the window layer's title.
+    opengl_driver.lock();
+    opengl_driver.unlock();
+    opengl_driver.set_palette(1, 2, 3, 4);
+    EXPECT_EQ(window_state.is_palette_changed, 0);
+    opengl_driver.set_window_title("Renamed");
+    GetWindowTextA(window, caption, sizeof caption);
+    EXPECT_STREQ(caption, "Renamed");
+
+    opengl_exit();
+    EXPECT_EQ(wglGetCurrentContext(), nullptr);
+    EXPECT_FALSE(IsWindow(window));
+    EXPECT_FALSE(class_registered("qzgfxclass_GL window"));
+    EXPECT_EQ(opengl_library, nullptr);
+    EXPECT_EQ(render_context, nullptr);
+    EXPECT_EQ(device_context, nullptr);
+}
+
+TEST_F(OpenGlTest, FlipReadsTheKeyboardAndPumpsTheWindow) {
+    ASSERT_EQ(opengl_init("GL keys", 320, 200, 32, 0, MODE_OPENGL), 0);
+    take_keys();
+    BYTE keyboard[256] = {};
+    keyboard[VK_LEFT] = 0x80;
+    keyboard[VK_DOWN] = 0x81;
+    keyboard[VK_UP] = 0x01;  // toggled but not down
+    ASSERT_TRUE(SetKeyboardState(keyboard));
+    hand.keys[1] = -1;  // escape, up on the keyboard
+
+    window_state.is_active = -1;
+    PostMessageA(window_state.window, WM_KEYDOWN, VK_RIGHT, 0x014D0001);
+    PostMessageA(window_state.window, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(take_keys().empty());  // nothing arrives before the program presents a frame
+    opengl_flip();
+    EXPECT_EQ(hand.keys[0x4B], -1);
+    EXPECT_EQ(hand.keys[0x50], -1);
+    EXPECT_EQ(hand.keys[0x48], 0);
+    EXPECT_EQ(hand.keys[0x4D], 0);
+    EXPECT_EQ(hand.keys[1], 0);
+    EXPECT_EQ(take_keys(), (std::vector<int32_t>{260, 256}));
+    EXPECT_TRUE(IsWindow(window_state.window));
+
+    keyboard[VK_LEFT] = 0;
+    SetKeyboardState(keyboard);
+    opengl_flip();
+    EXPECT_EQ(hand.keys[0x4B], 0);
+}
+
+TEST_F(OpenGlTest, StencilAndAccumulationBuffersOnRequest) {
+    ASSERT_EQ(opengl_init("GL buffers", 320, 200, 32, 0, MODE_OPENGL | MODE_STENCIL_BUFFER | MODE_ACCUM_BUFFER), 0);
+    EXPECT_GE(current_pixel_format().cStencilBits, 8);
+    GLint stencil = 0;
+    glGetIntegerv(GL_STENCIL_BITS, &stencil);
+    EXPECT_GE(stencil, 8);
+}
+
+TEST_F(OpenGlTest, FullScreenModeAndTheToggleToAWindow) {
+    ASSERT_EQ(opengl_init("GL full", 1024, 768, 32, 0, MODE_OPENGL | MODE_FULLSCREEN), 0);
+    const DEVMODEA mode = current_display_mode();
+    EXPECT_EQ(mode.dmPelsWidth, 1024u);
+    EXPECT_EQ(mode.dmPelsHeight, 768u);
+    EXPECT_EQ(mode.dmBitsPerPel, 32u);
+
+    const HWND window = window_state.window;
+    const HGLRC context = render_context;
+    EXPECT_EQ(GetWindowLongA(window, GWL_STYLE) & ~WS_VISIBLE, static_cast<LONG>(OPENGL_FULLSCREEN_STYLE));
+    EXPECT_TRUE(GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_TOPMOST);
+    RECT rect;
+    GetWindowRect(window, &rect);
+    EXPECT_EQ(rect.left, 0);
+    EXPECT_EQ(rect.top, 0);
+    EXPECT_EQ(rect.right, 1024);
+    EXPECT_EQ(rect.bottom, 768);
+    EXPECT_GE(current_pixel_format().cColorBits, 24);
+
+    // Alt+Enter: a captioned window, same context. (A captioned window of the screen's size
+    // does not fit on the screen; the window system trims its height.)
+    window_state.is_active = -1;
+    PostMessageA(window, WM_SYSKEYDOWN, VK_RETURN, 1 << 29);
+    opengl_flip();
+    EXPECT_EQ(window_state.fullscreen, 0);
+    EXPECT_TRUE(GetWindowLongA(window, GWL_STYLE) & WS_CAPTION);
+    EXPECT_FALSE(GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_TOPMOST);
+    RECT client;
+    GetClientRect(window, &client);
+    EXPECT_EQ(client.right, 1024);
+    EXPECT_EQ(render_context, context);
+    EXPECT_EQ(wglGetCurrentContext(), context);
+
+    // And back.
+    window_state.is_active = -1;
+    PostMessageA(window, WM_SYSKEYDOWN, VK_RETURN, 1 << 29);
+    opengl_flip();
+    EXPECT_EQ(window_state.fullscreen, -1);
+    EXPECT_EQ(GetWindowLongA(window, GWL_STYLE) & ~WS_VISIBLE, static_cast<LONG>(OPENGL_FULLSCREEN_STYLE));
+    EXPECT_EQ(wglGetCurrentContext(), context);
+}
+
+TEST(OpenGlModes, FetchModesListsTheSizesAtADepth) {
+    std::vector<int32_t> expected;
+    DEVMODEA mode{};
+    mode.dmSize = sizeof mode;
+    for (DWORD i = 0; EnumDisplaySettingsA(nullptr, i, &mode); ++i) {
+        if (mode.dmBitsPerPel == 32) {
+            expected.push_back(static_cast<int32_t>(mode.dmPelsWidth << 16 | mode.dmPelsHeight));
+        }
+    }
+    ASSERT_FALSE(expected.empty());
+
+    int32_t count = -1;
+    int32_t* list = opengl_fetch_modes(32, &count);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(std::vector<int32_t>(list, list + count), expected);
+    bool has_viewer_size = false;
+    for (int32_t i = 0; i < count; ++i) {
+        has_viewer_size = has_viewer_size || list[i] == (1024 << 16 | 768);
+    }
+    EXPECT_TRUE(has_viewer_size);
+    std::free(list);
+
+    count = -1;
+    EXPECT_EQ(opengl_fetch_modes(13, &count), nullptr);
+    EXPECT_EQ(count, 0);
+}
+
+}  // namespace
