@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "gfx/blit/members.h"
+#include "gfx/blit/unaligned.h"
 #include "gfx/state.h"
 
 #pragma GCC target("mmx")
@@ -40,16 +41,6 @@ inline __m64 load64(const void* p) {
 }
 
 inline void store64(void* p, __m64 v) {
-    std::memcpy(p, &v, sizeof v);
-}
-
-inline uint32_t load32(const uint8_t* p) {
-    uint32_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-inline void store32(uint8_t* p, uint32_t v) {
     std::memcpy(p, &v, sizeof v);
 }
 

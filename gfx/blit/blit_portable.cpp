@@ -10,20 +10,11 @@
 #include <cstring>
 
 #include "gfx/blit/members.h"
+#include "gfx/blit/unaligned.h"
 #include "gfx/image.h"
 #include "gfx/state.h"
 
 namespace {
-
-inline uint32_t load32(const uint8_t* p) {
-    uint32_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-inline void store32(uint8_t* p, uint32_t v) {
-    std::memcpy(p, &v, sizeof v);
-}
 
 // One row, kept out of line so that the row loop has the registers to itself (a call per row,
 // never per pixel).

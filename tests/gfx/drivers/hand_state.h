@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
+#include "gfx/input.h"
 #include "gfx/state.h"
 
 struct HandState {
@@ -54,3 +56,13 @@ struct HandState {
     HandState(const HandState&) = delete;
     HandState& operator=(const HandState&) = delete;
 };
+
+// Takes every code waiting in the key ring, oldest first.
+inline std::vector<int32_t> take_keys() {
+    std::vector<int32_t> keys;
+    while (key_ring_read != key_ring_write) {
+        keys.push_back(key_ring[key_ring_read]);
+        key_ring_read = (key_ring_read + 1) % KEY_RING_SIZE;
+    }
+    return keys;
+}

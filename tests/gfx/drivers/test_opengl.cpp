@@ -12,15 +12,6 @@
 
 namespace {
 
-std::vector<int32_t> take_keys() {
-    std::vector<int32_t> keys;
-    while (key_ring_read != key_ring_write) {
-        keys.push_back(key_ring[key_ring_read]);
-        key_ring_read = (key_ring_read + 1) % KEY_RING_SIZE;
-    }
-    return keys;
-}
-
 bool class_registered(const char* name) {
     WNDCLASSA info;
     return GetClassInfoA(GetModuleHandleA(nullptr), name, &info) != 0;

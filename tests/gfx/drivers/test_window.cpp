@@ -14,15 +14,6 @@
 
 namespace {
 
-std::vector<int32_t> take_keys() {
-    std::vector<int32_t> keys;
-    while (key_ring_read != key_ring_write) {
-        keys.push_back(key_ring[key_ring_read]);
-        key_ring_read = (key_ring_read + 1) % KEY_RING_SIZE;
-    }
-    return keys;
-}
-
 // Routines of a driver made for these tests: they count their calls and can be told to fail.
 struct TestRoutines {
     std::atomic<int32_t> inits{0};
