@@ -126,7 +126,9 @@ int32_t release_temp_string(StringDesc* s) {
 }
 
 void alloc_string(StringDesc* s, int32_t length) {
-    if (s == nullptr) {
+    // The shared empty string stands for "nothing" wherever it is handed out; it never gets
+    // a buffer, or every later empty result would carry that text.
+    if (s == nullptr || s == &empty_string) {
         return;
     }
     if (length < 0) {
@@ -160,7 +162,7 @@ void alloc_string(StringDesc* s, int32_t length) {
 }
 
 void alloc_temp_string(StringDesc* s, int32_t length) {
-    if (s == nullptr) {
+    if (s == nullptr || s == &empty_string) {
         return;
     }
     alloc_string(s, length);
@@ -212,6 +214,11 @@ void* assign_string(void* dst, int32_t dst_size, void* src, int32_t src_size, in
     }
 
     StringDesc* target = static_cast<StringDesc*>(dst);
+    if (target == &empty_string) {
+        // The shared empty string receives nothing; a temporary source is still consumed.
+        release_if_desc(src, src_size);
+        return dst;
+    }
     if (length == 0) {
         delete_string(target);
         release_if_desc(src, src_size);

@@ -1,7 +1,9 @@
 // Screen information with and without a mode.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "gfx/screen_info.h"
 #include "gfx/state.h"
@@ -79,6 +81,32 @@ TEST(QueryScreen, ATemporaryNameIsReleasedAndReceivesNothing) {
     EXPECT_EQ(temp_string_pool.in_use, in_use);
     EXPECT_EQ(temp->data, nullptr);
     EXPECT_EQ(w, 320);
+}
+
+TEST(QueryScreen, AnExhaustedPoolLeavesTheSharedEmptyStringEmpty) {
+    // The viewer wraps "" for the name; with no temporary left it passes empty_string itself,
+    // which must not receive the driver's name.
+    RecordingDriverSetup gl;
+    gl.name = "OpenGL";
+    RecordingDrivers drivers({gl});
+    ASSERT_EQ(set_screen_size(1024, 768, 32, 2, 3, 0), 0);
+    std::vector<StringDesc*> taken;
+    while (StringDesc* s = acquire_temp_string()) {
+        taken.push_back(s);
+    }
+    int32_t w = 0, h = 0, d = 0, b = 0, p = 0, r = 0;
+    StringDesc* name = wrap_cstring("", 1);
+    ASSERT_EQ(name, &empty_string);
+    query_screen(&w, &h, &d, &b, &p, &r, name);
+    EXPECT_EQ(w, 1024);
+    EXPECT_EQ(empty_string.data, nullptr);
+    EXPECT_EQ(empty_string.length, 0);
+    EXPECT_EQ(empty_string.capacity, 0);
+    for (StringDesc* s : taken) {
+        release_temp_string(s);
+    }
+    std::free(empty_string.data);
+    empty_string = {};
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -196,6 +198,26 @@ TEST_F(Strings, AssignToNullReleasesTheSource) {
     StringDesc* t = temp_of("lost");
     EXPECT_EQ(assign_string(nullptr, -1, t, -1, 0), nullptr);
     EXPECT_EQ(temp_string_pool.in_use, 0);
+}
+
+TEST_F(Strings, TheSharedEmptyStringReceivesNothing) {
+    // empty_string is handed out in place of a temporary (no key, an exhausted pool), so a
+    // caller may pass it on as a destination; every later empty result depends on it staying
+    // empty.
+    static char text[] = "text";
+    void (*const writers[])() = {
+        [] { alloc_string(&empty_string, 5); }, [] { alloc_temp_string(&empty_string, 5); },
+        [] { EXPECT_EQ(assign_string(&empty_string, -1, text, 0, 0), &empty_string); },
+        [] { assign_string(&empty_string, -1, temp_of("moved"), -1, 0); },  // the temporary is consumed
+    };
+    for (size_t i = 0; i < std::size(writers); i++) {
+        writers[i]();
+        EXPECT_EQ(empty_string.data, nullptr) << "writer " << i;
+        EXPECT_EQ(empty_string.length, 0) << "writer " << i;
+        EXPECT_EQ(empty_string.capacity, 0) << "writer " << i;
+        std::free(empty_string.data);
+        empty_string = {};
+    }
 }
 
 TEST_F(Strings, CompareStrings) {
