@@ -66,6 +66,30 @@ int32_t source_length(const void* src, int32_t src_size, const char** bytes) {
     return static_cast<int32_t>(std::strlen(*bytes));
 }
 
+// Wanted capacity: the length rounded up to 32, plus an eighth. Lengths so large that this
+// does not fit take exactly what they need.
+int32_t wanted_capacity(int32_t length) {
+    int64_t rounded = (static_cast<int64_t>(length) + 31) / 32 * 32;
+    int64_t wanted = rounded + rounded / 8;
+    return wanted > INT32_MAX - 1 ? length : static_cast<int32_t>(wanted);
+}
+
+// Whether the buffer of `s` serves `length` bytes: it is big enough, and the wanted capacity
+// is not below seven eighths of it (a string that shrinks a lot gives memory back).
+bool keeps_buffer(const StringDesc* s, int32_t length, int32_t wanted) {
+    return s->data != nullptr && length <= s->capacity && wanted >= s->capacity - s->capacity / 8;
+}
+
+// Whether `bytes` point into the buffer of `s`.
+bool lies_in_buffer(const char* bytes, const StringDesc* s) {
+    if (bytes == nullptr || s->data == nullptr) {
+        return false;
+    }
+    uintptr_t at = reinterpret_cast<uintptr_t>(bytes);
+    uintptr_t start = reinterpret_cast<uintptr_t>(s->data);
+    return at >= start && at <= start + static_cast<uintptr_t>(s->capacity);
+}
+
 void release_if_desc(void* s, int32_t size) {
     if (size == STRING_DESC_SIZE) {
         release_temp_string(static_cast<StringDesc*>(s));
@@ -134,15 +158,8 @@ void alloc_string(StringDesc* s, int32_t length) {
     if (length < 0) {
         length = 0;
     }
-    // Wanted capacity: the length rounded up to 32, plus an eighth. Lengths so large that
-    // this does not fit take exactly what they need.
-    int64_t rounded = (static_cast<int64_t>(length) + 31) / 32 * 32;
-    int64_t wanted = rounded + rounded / 8;
-    if (wanted > INT32_MAX - 1) {
-        wanted = length;
-    }
-    int32_t n = static_cast<int32_t>(wanted);
-    if (s->data != nullptr && length <= s->capacity && n >= s->capacity - s->capacity / 8) {
+    int32_t n = wanted_capacity(length);
+    if (keeps_buffer(s, length, n)) {
         s->length = length;
         return;
     }
@@ -239,6 +256,17 @@ void* assign_string(void* dst, int32_t dst_size, void* src, int32_t src_size, in
         return dst;
     }
     if ((target->length & STRING_LENGTH_MASK) != length || target->data == nullptr) {
+        if (lies_in_buffer(bytes, target) && !keeps_buffer(target, length, wanted_capacity(length))) {
+            // A part of the string assigned to itself, into a smaller buffer: the new buffer
+            // is filled before the old one, which still holds the bytes, is freed.
+            StringDesc fresh = {nullptr, 0, 0};
+            alloc_string(&fresh, length);
+            copy_bytes_nul(fresh.data, bytes, length);
+            delete_string(target);
+            *target = fresh;
+            release_if_desc(src, src_size);
+            return dst;
+        }
         alloc_string(target, length);
     }
     if (target->data != nullptr) {

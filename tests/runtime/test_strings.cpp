@@ -98,6 +98,47 @@ TEST_F(Strings, SameLengthAssignmentKeepsTheBuffer) {
     delete_string(&s);
 }
 
+TEST_F(Strings, AssignPartOfAStringToItself) {
+    // The source bytes lie in the destination's own buffer; whether the buffer is kept or
+    // replaced, the text must be read before its buffer goes.
+    struct Case {
+        int32_t offset;
+        int32_t length;  // 0: up to the end
+        bool wrapped;    // through a wrap_cstring descriptor instead of a plain pointer
+        int32_t capacity;
+    };
+    const Case cases[] = {
+        {90, 0, false, 36},   // a short tail: a new, smaller buffer
+        {90, 0, true, 36},    // the same through a borrowed descriptor
+        {0, 10, true, 36},    // a short head
+        {1, 0, false, 144},   // 99 bytes: the buffer stays, the text moves down
+        {10, 80, true, 108},  // a middle part
+        {1, 98, true, 144},   // a middle part that keeps the buffer
+        {0, 0, false, 144},   // the whole string: nothing changes
+    };
+    std::string original;
+    for (int32_t i = 0; i < 100; i++) {
+        original += static_cast<char>('A' + i % 26);
+    }
+    for (const Case& c : cases) {
+        StringDesc s = {};
+        assign_string(&s, -1, original.data(), 0, 0);
+        ASSERT_EQ(s.capacity, 144);
+        int32_t length = c.length != 0 ? c.length : 100 - c.offset;
+        std::string expected = original.substr(static_cast<size_t>(c.offset), static_cast<size_t>(length));
+        if (c.wrapped) {
+            assign_string(&s, -1, wrap_cstring(s.data + c.offset, length + 1), -1, 0);
+        } else {
+            assign_string(&s, -1, s.data + c.offset, 0, 0);
+        }
+        EXPECT_EQ(text_of(s), expected) << "offset " << c.offset << " length " << length;
+        EXPECT_EQ(s.length, length);
+        EXPECT_EQ(s.capacity, c.capacity) << "offset " << c.offset << " length " << length;
+        EXPECT_EQ(s.data[length], '\0');
+        delete_string(&s);
+    }
+}
+
 TEST_F(Strings, AssignTemporaryMovesItsBuffer) {
     StringDesc variable = {};
     char old_text[] = "old";
