@@ -131,9 +131,10 @@ extern const PlatformOps platform_defaults;
 
 #ifndef _WIN32
 // Turns the bytes a terminal sends for one key into console key bytes: plain bytes pass
-// (Enter as 13, DEL as 8); escape sequences of the arrow, Home, End, PgUp, PgDn, Ins, Del and
-// function keys become 0xE0 and the key's extended code; a lone escape is 27. Returns the
-// number of input bytes used, or 0 when `bytes` holds only the start of a sequence; `*out_count`
-// receives 0..2 output bytes (0 for a complete sequence that names no key).
+// (Enter as 13, DEL as 8, NUL as 0 and 3 like the console's Ctrl+@); escape sequences of the
+// arrow, Home, End, PgUp, PgDn, Ins, Del and function keys become 0xE0 and the key's extended
+// code; a lone escape is 27. Returns the number of input bytes used, or 0 when `bytes` holds
+// only the start of a sequence; `*out_count` receives 0..2 output bytes (0 for a complete
+// sequence that names no key).
 int32_t decode_terminal_key(const uint8_t* bytes, int32_t count, int32_t complete, uint8_t* out, int32_t* out_count);
 #endif

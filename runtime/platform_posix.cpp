@@ -24,7 +24,8 @@ constexpr int32_t ESCAPE_WAIT_MS = 25;  // how long the rest of an escape sequen
 constexpr int32_t CURSOR_REPORT_WAIT_MS = 20;
 constexpr int32_t CURSOR_REPORT_TRIES = 10;
 
-// Extended codes of the keys a terminal sends as sequences.
+// Extended codes of the keys a terminal sends as sequences, and of Ctrl+@.
+constexpr uint8_t CODE_CTRL_AT = 0x03;
 constexpr uint8_t CODE_F1 = 0x3B;
 constexpr uint8_t CODE_F6 = 0x40;
 constexpr uint8_t CODE_F11 = 0x85;
@@ -126,6 +127,15 @@ int32_t decode_terminal_key(const uint8_t* bytes, int32_t count, int32_t complet
         return 0;
     }
     uint8_t first = bytes[0];
+    if (first == 0) {
+        // Ctrl+@ (also Ctrl+Space, Ctrl+2): a lone 0 would read as the prefix of an extended
+        // key and swallow the next key, or block waiting for one. The console gives the
+        // extended code 3 for this key.
+        out[0] = 0;
+        out[1] = CODE_CTRL_AT;
+        *out_count = 2;
+        return 1;
+    }
     if (first != KEY_ESCAPE) {
         out[0] = first == '\n' ? '\r' : first == 0x7F ? 0x08 : first;
         *out_count = 1;

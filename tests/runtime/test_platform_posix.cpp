@@ -24,6 +24,8 @@ TEST(DecodeTerminalKey, TurnsSequencesIntoExtendedKeys) {
         {"\n", 0, 1, {13}},
         {"\r", 0, 1, {13}},
         {"\x7f", 0, 1, {8}},
+        {std::string(1, '\0'), 0, 1, {0x00, 0x03}},  // Ctrl+@, as the console gives it
+        {std::string("\0q", 2), 0, 1, {0x00, 0x03}},
         {"\x1b[A", 0, 3, {0xE0, 0x48}},
         {"\x1b[B", 0, 3, {0xE0, 0x50}},
         {"\x1b[C", 0, 3, {0xE0, 0x4D}},
@@ -91,7 +93,7 @@ TEST(PosixConsole, ReadsKeysFromStandardInput) {
     ASSERT_GE(saved_stdin, 0);
     ASSERT_EQ(dup2(pipe_fds[0], STDIN_FILENO), STDIN_FILENO);
     close(pipe_fds[0]);
-    const char input[] = "\x1b[Dq\x1bOP\n\x1b";
+    const char input[] = "\x1b[Dq\x1bOP\n\0z\x1b";
     ASSERT_EQ(write(pipe_fds[1], input, sizeof input - 1), static_cast<ssize_t>(sizeof input - 1));
     close(pipe_fds[1]);
 
@@ -100,6 +102,8 @@ TEST(PosixConsole, ReadsKeysFromStandardInput) {
     EXPECT_EQ(take_key_string(), "q");
     EXPECT_EQ(console_wait_key(), 0x3B);
     EXPECT_EQ(console_wait_key(), 13);
+    EXPECT_EQ(take_key_string(), std::string("\xFF\x03", 2));  // Ctrl+@ leaves the next key alone
+    EXPECT_EQ(console_wait_key(), 'z');
     EXPECT_EQ(console_wait_key(), 27);
     // The input has ended: no key is waiting and none will come.
     EXPECT_EQ(console_key_hit(), 0);
