@@ -1,5 +1,6 @@
 // The viewer's state and everything of it that needs no OpenGL.
 #include <cmath>
+#include <cstring>
 
 #include "app/viewer.h"
 #include "gfx/bmp.h"
@@ -19,6 +20,7 @@ namespace {
 // Largest image an ImageBuffer header holds: width x 8 and height are signed 16-bit words.
 constexpr int32_t IMAGE_MAX_WIDTH = 4095;
 constexpr int32_t IMAGE_MAX_HEIGHT = 32767;
+constexpr int64_t MAX_BYTES_PER_PIXEL = 4;
 
 bool image_size_fits(int32_t width, int32_t height) {
     return width > 0 && height > 0 && width <= IMAGE_MAX_WIDTH && height <= IMAGE_MAX_HEIGHT;
@@ -111,22 +113,27 @@ int32_t load_texture_image(StringDesc* name, int32_t width, int32_t height, Arra
     int32_t pixels = image_size_fits(width, height) ? width * height : 0;
     int32_t file_width = 0;
     int32_t file_height = 0;
-    const int32_t header = bmp_file_size(name, &file_width, &file_height);
-    const bool loadable = header == 0 && image_size_fits(file_width, file_height);
-    if (loadable && file_width * file_height > pixels) {
+    if (bmp_file_size(name, &file_width, &file_height) == 0 && image_size_fits(file_width, file_height) &&
+        file_width * file_height > pixels) {
         pixels = file_width * file_height;
     }
     array_alloc(buffer, 2, 0, 1, 0, load_buffer_upper_bound(pixels));
     if (!buffer->data) {
         return set_error_number(ERROR_OUT_OF_MEMORY);
     }
-    if (!loadable) {
-        // Not a bitmap whose size is known (missing, unreadable, a raw memory image): nothing
-        // could say how much the load would write, so nothing is loaded.
-        return set_error_number(header != 0 ? header : ERROR_FILE_NOT_READ);
+    // Bounded by the buffer's size: a file that does not fit (or grew since its size was read) is
+    // refused before anything is written.
+    ImageBuffer* image = static_cast<ImageBuffer*>(buffer->data);
+    int32_t result = load_bmp_bounded(name, image, buffer->total_size);
+    // A raw memory image brings its own header, which says how many pixels are read back: one
+    // that claims more than the buffer holds is not kept.
+    const int64_t w = image->width_x8 >> 3;
+    const int64_t h = image->height;
+    if (w > 0 && h > 0 && IMAGE_HEADER_SIZE + w * h * MAX_BYTES_PER_PIXEL > buffer->total_size) {
+        std::memset(buffer->data, 0, static_cast<size_t>(buffer->total_size));
+        result = set_error_number(ERROR_FILE_NOT_READ);
     }
-    // Bounded by the buffer's size: a file that grew since its size was read is refused.
-    return load_bmp_bounded(name, static_cast<ImageBuffer*>(buffer->data), buffer->total_size);
+    return result;
 }
 
 uint32_t texel_from_pixel(uint32_t pixel, int32_t flags) {

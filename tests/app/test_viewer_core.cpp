@@ -2,6 +2,7 @@
 // texel conversion and colour key, and the image load with its buffer sizes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -395,6 +396,53 @@ TEST_F(ImageTest, LoadBufferHoldsTheWholeFile) {
          {"viewer_tile48.bmp", "viewer_tile64.bmp", "viewer_tile10.bmp", "viewer_wide.bmp", "viewer_raw.bin"}) {
         std::remove(path);
     }
+}
+
+// A raw memory image: the byte 0xFE, the length, then an image buffer of w x h 32-bit pixels
+// (pixel (x, y) = 0x00010203 * (y * w + x + 1)), cut to `length` bytes when that is shorter.
+void write_raw_image(const char* path, int32_t w, int32_t h, uint32_t length) {
+    std::vector<uint8_t> bytes = {0xFE};
+    for (int b = 0; b < 4; ++b) {
+        bytes.push_back(static_cast<uint8_t>(length >> (8 * b)));
+    }
+    std::vector<uint8_t> image(4 + static_cast<size_t>(w * h) * 4);
+    const int16_t header[2] = {static_cast<int16_t>(w << 3), static_cast<int16_t>(h)};
+    std::memcpy(image.data(), header, 4);
+    for (int32_t i = 0; i < w * h; ++i) {
+        const uint32_t pixel = 0x00010203u * static_cast<uint32_t>(i + 1);
+        std::memcpy(&image[4 + static_cast<size_t>(i) * 4], &pixel, 4);
+    }
+    image.resize(std::min<size_t>(image.size(), length));
+    bytes.insert(bytes.end(), image.begin(), image.end());
+    write_bytes(path, bytes);
+}
+
+TEST_F(ImageTest, RawImagesLoadWhenTheyFitTheBuffer) {
+    write_raw_image("viewer_raw_small.bin", 2, 2, 4 + 2 * 2 * 4);
+    Loaded small = load("viewer_raw_small.bin", 48, 48);
+    EXPECT_EQ(small.result, 0);
+    EXPECT_EQ(small.elements, 4613);
+    EXPECT_EQ(small.header[0], 2 * 8);
+    EXPECT_EQ(small.header[1], 2);
+
+    // Its pixels are those of the image buffer it carries.
+    StringDesc name{};
+    assign_string(&name, STRING_DESC_SIZE, const_cast<char*>("viewer_raw_small.bin"), 21, 0);
+    ArrayDesc buffer{};
+    EXPECT_EQ(load_texture_image(&name, 48, 48, &buffer), 0);
+    delete_string(&name);
+    EXPECT_EQ(read_pixel(static_cast<ImageBuffer*>(buffer.data), 1.0f, 1.0f), 0x00010203u * 4);
+    array_free(&buffer, 0);
+
+    // A raw image whose header claims more pixels than the buffer holds would be read back past
+    // the buffer's end: it is not kept.
+    write_raw_image("viewer_raw_claims.bin", 48, 49, 4 + 16);
+    Loaded claims = load("viewer_raw_claims.bin", 48, 48);
+    EXPECT_NE(claims.result, 0);
+    EXPECT_EQ(claims.elements, 4613);
+    EXPECT_TRUE(claims.all_zero);
+    std::remove("viewer_raw_small.bin");
+    std::remove("viewer_raw_claims.bin");
 }
 
 TEST_F(ImageTest, LoadedPixelsBecomeTexels) {

@@ -226,6 +226,39 @@ TEST_F(OpenGlTest, FullScreenModeAndTheToggleToAWindow) {
     EXPECT_EQ(wglGetCurrentContext(), context);
 }
 
+// The test display offers only its own size: any other full-screen size is refused.
+TEST_F(OpenGlTest, RefusedFullScreenSizeFailsTheStartAndTheToggle) {
+    EXPECT_EQ(opengl_init("GL refused size", 800, 600, 32, 0, MODE_OPENGL | MODE_FULLSCREEN), -1);
+    const HWND hidden = window_state.window;
+    ASSERT_NE(hidden, nullptr);
+    EXPECT_FALSE(IsWindowVisible(hidden));
+    EXPECT_EQ(render_context, nullptr);
+    // The exit that follows a failed start releases what the start made.
+    opengl_exit();
+    EXPECT_FALSE(IsWindow(hidden));
+    EXPECT_EQ(opengl_library, nullptr);
+    EXPECT_FALSE(class_registered("qzgfxclass_GL refused size"));
+    EXPECT_EQ(current_display_mode().dmPelsWidth, 1024u);
+
+    // In a window of that size, Alt+Enter cannot go full screen and sets up the window again.
+    ASSERT_EQ(opengl_init("GL refused size", 800, 600, 32, 0, MODE_OPENGL), 0);
+    const HWND window = window_state.window;
+    const HGLRC context = render_context;
+    window_state.is_active = -1;
+    PostMessageA(window, WM_SYSKEYDOWN, VK_RETURN, 1 << 29);
+    opengl_flip();
+    EXPECT_EQ(window_state.fullscreen, 0);
+    EXPECT_TRUE(IsWindowVisible(window));
+    EXPECT_EQ(GetWindowLongA(window, GWL_STYLE) & ~(WS_VISIBLE | WS_MAXIMIZE | WS_MINIMIZE),
+              static_cast<LONG>(OPENGL_WINDOW_STYLE));
+    RECT client;
+    GetClientRect(window, &client);
+    EXPECT_EQ(client.right, 800);
+    EXPECT_EQ(client.bottom, 600);
+    EXPECT_EQ(wglGetCurrentContext(), context);
+    EXPECT_EQ(current_display_mode().dmPelsWidth, 1024u);
+}
+
 TEST(OpenGlModes, FetchModesListsTheSizesAtADepth) {
     std::vector<int32_t> expected;
     DEVMODEA mode{};
