@@ -1,5 +1,6 @@
-// Windows bitmaps (1, 2, 4, 8, 24 and 32 bits per pixel, uncompressed) and raw memory images,
-// loaded onto the work page or into an ImageBuffer in the current mode's pixel format.
+// Windows bitmaps (1, 2, 4, 8, 24 and 32 bits per pixel, uncompressed or, for 24 and 32 bits,
+// with the colour masks of plain rows) and raw memory images, loaded onto the work page or into
+// an ImageBuffer in the current mode's pixel format.
 #include "gfx/bmp.h"
 
 #include <cstdlib>
@@ -18,7 +19,10 @@ constexpr uint32_t BMP_INFO_HEADER_SIZE = 40;
 constexpr uint32_t BMP_MAX_PALETTE_ENTRIES = 256;
 constexpr uint32_t BMP_COMPRESSION_NONE = 0;
 constexpr uint32_t BMP_COMPRESSION_BITFIELDS = 3;
+constexpr uint32_t BMP_BITFIELDS_SIZE = 12;  // red, green and blue masks after the header
 constexpr uint32_t BMP_BITFIELDS_RED_MASK = 0x00FF0000;
+constexpr uint32_t BMP_BITFIELDS_GREEN_MASK = 0x0000FF00;
+constexpr uint32_t BMP_BITFIELDS_BLUE_MASK = 0x000000FF;
 constexpr int32_t BMP_MAX_WIDTH = 1 << 24;  // keeps every row size well inside 32 bits
 constexpr int32_t IMAGE_MAX_WIDTH = 4095;   // what an ImageBuffer header can hold
 constexpr int32_t IMAGE_MAX_HEIGHT = 32767;
@@ -125,11 +129,18 @@ int32_t read_bmp_header(FILE* file, BmpHeader* header) {
     if (header->bits == 15 || header->bits == 16) {
         return ERROR_ILLEGAL_CALL;
     }
-    // The palette lies between the header and the pixels and holds at most 256 entries.
+    // The palette lies between the header (and the colour masks, below) and the pixels and
+    // holds at most 256 entries.
     if (header->data_offset < BMP_HEADER_SIZE) {
         return ERROR_FILE_NOT_READ;
     }
-    header->palette_entries = (header->data_offset - BMP_HEADER_SIZE) / 4;
+    uint32_t palette_bytes = header->data_offset - BMP_HEADER_SIZE;
+    if (header->compression == BMP_COMPRESSION_BITFIELDS) {
+        // Colour masks follow the header, within the span up to the pixel data when the data
+        // offset counts them.
+        palette_bytes = palette_bytes >= BMP_BITFIELDS_SIZE ? palette_bytes - BMP_BITFIELDS_SIZE : 0;
+    }
+    header->palette_entries = palette_bytes / 4;
     if (header->palette_entries > BMP_MAX_PALETTE_ENTRIES) {
         return ERROR_FILE_NOT_READ;
     }
@@ -149,6 +160,10 @@ int32_t read_bmp_header(FILE* file, BmpHeader* header) {
     }
     // Run-length encoded and other compressed pixels are not read (they are not rows of pixels).
     if (header->compression != BMP_COMPRESSION_NONE && header->compression != BMP_COMPRESSION_BITFIELDS) {
+        return ERROR_FILE_NOT_READ;
+    }
+    // Colour masks describe pixels of 24 or 32 bits only.
+    if (header->compression == BMP_COMPRESSION_BITFIELDS && header->bits < 24) {
         return ERROR_FILE_NOT_READ;
     }
     return 0;
@@ -185,6 +200,15 @@ int32_t decode_bmp(FILE* file, ImageBuffer* destination, int64_t capacity) {
         return ERROR_FILE_NOT_READ;
     }
 
+    if (header.compression == BMP_COMPRESSION_BITFIELDS) {
+        // Only the masks of plain rows are taken (red, green and blue in bytes 2, 1 and 0 of a
+        // pixel), so the rows are read like uncompressed ones.
+        uint8_t masks[BMP_BITFIELDS_SIZE];
+        if (std::fread(masks, 1, sizeof masks, file) != sizeof masks || read_u32(masks) != BMP_BITFIELDS_RED_MASK ||
+            read_u32(masks + 4) != BMP_BITFIELDS_GREEN_MASK || read_u32(masks + 8) != BMP_BITFIELDS_BLUE_MASK) {
+            return ERROR_FILE_NOT_READ;
+        }
+    }
     uint32_t file_palette[BMP_MAX_PALETTE_ENTRIES];
     for (uint32_t i = 0; i < header.palette_entries; ++i) {
         uint8_t entry[4];
@@ -193,15 +217,7 @@ int32_t decode_bmp(FILE* file, ImageBuffer* destination, int64_t capacity) {
         }
         file_palette[i] = entry[2] | (entry[1] << 8) | (entry[0] << 16);
     }
-    uint32_t bits = header.bits;
-    if (header.compression == BMP_COMPRESSION_BITFIELDS) {
-        // Colour masks: only the layout whose red mask is 0x00FF0000 is taken, as 24-bit rows.
-        uint8_t masks[12];
-        if (std::fread(masks, 1, sizeof masks, file) != sizeof masks || read_u32(masks) != BMP_BITFIELDS_RED_MASK) {
-            return ERROR_FILE_NOT_READ;
-        }
-        bits = 24;
-    }
+    const uint32_t bits = header.bits;
 
     const int32_t width = header.width;
     const int32_t height = header.height;

@@ -105,14 +105,23 @@ void set_target(ImageBuffer* image) {
         return;
     }
     if (image) {
-        if (image == s->target) {
+        // The current target stays as it is only while its header still describes the rows
+        // made for it: the same address may since hold an image of another size (a buffer
+        // reused or freed and allocated again), whose rows the old geometry would overrun.
+        const int32_t rows = image->height;
+        if (image == s->target && (image->width_x8 >> 3) == s->view_w && rows == s->view_h) {
             return;
         }
-        const int32_t rows = image->height;
         if (rows > s->line_table_capacity) {
-            // Grow the row table first: if that fails, the current target stays as it was.
+            // Grow the row table first: if that fails, the current target stays as it was,
+            // except that this buffer, if it is the target, no longer fits its old geometry and
+            // shows nothing.
             void* grown = std::realloc(s->line_table, static_cast<size_t>(rows) * sizeof(uint8_t*));
             if (!grown) {
+                if (image == s->target) {
+                    s->view_w = 0;
+                    s->view_h = 0;
+                }
                 return;
             }
             s->line_table = static_cast<uint8_t**>(grown);

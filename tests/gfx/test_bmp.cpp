@@ -511,18 +511,6 @@ TEST_F(BmpTest, OddCasesTheFormatAllows) {
     EXPECT_EQ(buffer.image()->height, -2);
     EXPECT_EQ(buffer.at(0, 0), 0u);
 
-    // Colour masks led by 0x00FF0000: the rows are read as 24-bit rows.
-    Bmp masks;
-    masks.bits = 24;
-    masks.compression = 3;
-    masks.width = 2;
-    masks.height = 2;
-    masks.pixel = rgb_at;
-    masks.after_palette = {0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0};
-    Buffer masked(2, 2, 4);
-    ASSERT_EQ(load(write("m.bmp", masks), masked.image()), 0);
-    EXPECT_EQ(masked.at(1, 1), rgb_at(1, 1));
-
     // Every bitmap load writes its palette entries into the screen palette, also a true-colour
     // file loaded into a buffer.
     Bmp with_palette;
@@ -532,6 +520,79 @@ TEST_F(BmpTest, OddCasesTheFormatAllows) {
     ASSERT_EQ(load(write("p.bmp", with_palette), any.image()), 0);
     EXPECT_EQ(gfx_state->palette[0], 0x00332211u);
     EXPECT_EQ(gfx_state->palette[1], 0x00665544u);
+}
+
+// Colour masks (compression 3) follow the header; only those of plain rows (red, green, blue in
+// bytes 2, 1, 0) are taken, and the rows are then read at the file's own depth. A data offset
+// may count the masks (as bitmap writers do) or not; what else lies before the pixels is the
+// palette.
+TEST_F(BmpTest, ColourMasksOfPlainRows) {
+    mode(32);
+    const std::vector<uint8_t> plain = {0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0};
+    const std::vector<uint8_t> swapped = {0, 0, 0xFF, 0, 0xFF, 0, 0, 0, 0, 0xFF, 0, 0};
+    const std::vector<uint8_t> two_entries = {0x33, 0x22, 0x11, 0, 0x66, 0x55, 0x44, 0};
+    struct Case {
+        const char* what;
+        uint32_t bits;
+        std::vector<uint8_t> masks;
+        std::vector<uint8_t> palette;  // entries after the masks, counted by the data offset
+        bool offset_counts_masks;
+        int32_t want;
+    };
+    const Case cases[] = {
+        {"32 bits, offset counting the masks", 32, plain, {}, true, 0},
+        {"32 bits with a palette after the masks", 32, plain, two_entries, true, 0},
+        {"24 bits, offset not counting the masks", 24, plain, {}, false, 0},
+        {"green and blue masks swapped", 32, swapped, {}, true, 3},
+        {"masks on an 8-bit file", 8, plain, {}, true, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bmp bmp;
+        bmp.bits = c.bits;
+        bmp.compression = 3;
+        bmp.width = 5;
+        bmp.height = 3;
+        // Pure red first in the file, where a reader that takes pixels for masks would find
+        // the red mask it looks for.
+        bmp.pixel = [](int32_t x, int32_t y) { return x == 0 && y == 2 ? 0x00FF0000u : rgb_at(x, y); };
+        bmp.after_palette = c.masks;
+        bmp.after_palette.insert(bmp.after_palette.end(), c.palette.begin(), c.palette.end());
+        if (c.offset_counts_masks) {
+            bmp.offset = 54 + static_cast<int64_t>(bmp.after_palette.size());
+        }
+        const std::vector<uint32_t> before(gfx_state->palette, gfx_state->palette + 256);
+        Buffer buffer(5, 3, 4);
+        driver_calls.clear();
+        ASSERT_EQ(load(write("m.bmp", bmp), buffer.image()), c.want);
+        if (c.want != 0) {
+            EXPECT_EQ(buffer.image()->width_x8, 0);
+            EXPECT_TRUE(driver_calls.empty());
+            continue;
+        }
+        for (int32_t y = 0; y < 3; ++y) {
+            for (int32_t x = 0; x < 5; ++x) {
+                EXPECT_EQ(buffer.at(x, y), bmp.pixel(x, y)) << x << ", " << y;
+            }
+        }
+        // The masks never reach the palette; entries after them do.
+        std::vector<uint32_t> want = before;
+        if (!c.palette.empty()) {
+            want[0] = 0x00332211;  // blue, green, red in the file
+            want[1] = 0x00665544;
+        }
+        EXPECT_EQ(std::vector<uint32_t>(gfx_state->palette, gfx_state->palette + 256), want);
+    }
+
+    // A full palette of 256 entries after the masks is within the limit.
+    Bmp full;
+    full.bits = 32;
+    full.compression = 3;
+    full.after_palette = plain;
+    full.after_palette.resize(12 + 1024, 0);
+    full.offset = 54 + 12 + 1024;
+    Buffer buffer(4, 4, 4);
+    EXPECT_EQ(load(write("f.bmp", full), buffer.image()), 0);
 }
 
 TEST_F(BmpTest, BoundedLoadRefusesWhatDoesNotFit) {

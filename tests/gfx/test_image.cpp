@@ -227,6 +227,37 @@ TEST_F(ImageTest, ImageTargetGrowsTheRowTableAndTheScreenComesBack) {
     }
 }
 
+// A buffer that stays the target while its header changes (reused for another image, or freed
+// and allocated again at the same address) is read with the geometry its header now gives.
+TEST_F(ImageTest, TheSameBufferWithAnotherHeaderIsMeasuredAgain) {
+    ASSERT_EQ(set_screen_mode(13, 0, 1, 0, 0), 0);  // 200 rows
+    Image image(16, 260, 1);
+    for (int32_t i = 0; i < 16 * 260; ++i) {
+        image_pixels(image.buffer())[i] = static_cast<uint8_t>(i % 251 + 1);
+    }
+    const struct {
+        int32_t width, height;
+        float x, y;
+        uint32_t want;
+    } steps[] = {
+        {4, 4, 3, 3, 3 * 4 + 3 + 1},                  // row 3 of a 4-pixel-wide image
+        {2, 2, 3, 3, 0xFFFFFFFF},                     // now 2 x 2: (3, 3) is outside it
+        {2, 2, 1, 1, 2 + 1 + 1},                      // rows of 2 pixels
+        {16, 260, 5, 250, (250 * 16 + 5) % 251 + 1},  // taller than the row table was
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(::testing::Message() << s.width << " x " << s.height);
+        image.buffer()->width_x8 = static_cast<int16_t>(s.width << 3);
+        image.buffer()->height = static_cast<int16_t>(s.height);
+        EXPECT_EQ(read_pixel(image.buffer(), s.x, s.y), s.want);
+        EXPECT_EQ(gfx_state->view_w, s.width);
+        EXPECT_EQ(gfx_state->view_h, s.height);
+    }
+    EXPECT_EQ(gfx_state->line_table_capacity, 260);
+    set_target(nullptr);  // the screen's viewport comes back, not one of the image's
+    EXPECT_EQ(std::vector<int32_t>({gfx_state->view_w, gfx_state->view_h}), std::vector<int32_t>({320, 200}));
+}
+
 TEST_F(ImageTest, PrimitivesPerDepth) {
     for (int32_t depth : {8, 16, 32}) {
         SCOPED_TRACE(depth);
