@@ -281,7 +281,7 @@ void update_last_point(int32_t kind, float* x1, float* y1, float* x2, float* y2)
         *x1 += s->last_x;
         *y1 += s->last_y;
     }
-    if (x2) {
+    if (x2 && y2) {
         s->last_x = *x2;
         s->last_y = *y2;
     } else {

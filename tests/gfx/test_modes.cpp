@@ -344,27 +344,31 @@ TEST_F(ModeTest, ResetLoadsTheDefaultPaletteThroughTheDriver) {
     EXPECT_TRUE(calls_of("set_palette").empty());
 }
 
-// graphics_exit is registered after every successful mode set: at exit the first run shuts the
-// mode down and every later run finds no mode.
+// graphics_exit is registered after every successful mode set: at exit the newest registration
+// shuts the mode down and every older one finds no mode and does nothing.
+void report_exits(const char* who) {
+    size_t exits = 0;
+    for (const DriverCall& call : driver_calls) {
+        exits += call.slot == "exit";
+    }
+    std::fprintf(stderr, "%s exits=%d state=%s\n", who, static_cast<int>(exits), gfx_state ? "set" : "null");
+    std::fflush(stderr);
+}
+
 TEST_F(ModeTest, ExitHandlerRunsOncePerRegistrationAndOnlyTheFirstActs) {
     EXPECT_EXIT(
         {
-            // Registered before the mode sets, so it runs after both graphics_exit handlers.
-            register_exit_handler([] {
-                size_t exits = 0;
-                for (const DriverCall& call : driver_calls) {
-                    exits += call.slot == "exit";
-                }
-                std::fprintf(stderr, "exits=%d state=%s\n", static_cast<int>(exits), gfx_state ? "set" : "null");
-                std::fflush(stderr);
-            });
             static RecordingDrivers* drivers = new RecordingDrivers();
             (void)drivers;
+            // Exit handlers run newest first: the second mode set's graphics_exit, then A, then
+            // the first mode set's graphics_exit, then B.
+            register_exit_handler([] { report_exits("B"); });
             set_screen_mode(13, 0, 1, 0, 0);
+            register_exit_handler([] { report_exits("A"); });
             set_screen_mode(18, 0, 1, 0, 0);  // stops the first driver: one exit
-            std::exit(0);                     // graphics_exit twice: one more exit, then nothing
+            std::exit(0);
         },
-        ::testing::ExitedWithCode(0), "exits=2 state=null");
+        ::testing::ExitedWithCode(0), "A exits=2 state=null\\s*B exits=2 state=null");
 }
 
 TEST_F(ModeTest, WindowTitleDefaultsToTheProgramNameAndKeepsAnEarlierTitle) {
