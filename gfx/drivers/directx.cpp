@@ -257,12 +257,6 @@ void present_dirty_rows() {
     }
 }
 
-struct ModeList {
-    int32_t depth;
-    int32_t number;
-    int32_t* list;
-};
-
 }  // namespace
 
 int32_t next_mode_height(int32_t height) {
@@ -480,7 +474,7 @@ void directx_wait_vsync() {
 }
 
 HRESULT WINAPI directx_mode_callback(DDSURFACEDESC* mode, void* context) {
-    ModeList* modes = static_cast<ModeList*>(context);
+    ModeListContext* modes = static_cast<ModeListContext*>(context);
     const DDPIXELFORMAT& format = mode->ddpfPixelFormat;
     int32_t bits = static_cast<int32_t>(format.dwRGBBitCount);
     if (bits == 16 && format.dwGBitMask == 0x3E0) {
@@ -500,7 +494,7 @@ HRESULT WINAPI directx_mode_callback(DDSURFACEDESC* mode, void* context) {
 }
 
 int32_t* directx_fetch_modes(int32_t depth, int32_t* count) {
-    ModeList modes = {depth, 0, nullptr};
+    ModeListContext modes = {depth, 0, nullptr};
     HMODULE library = nullptr;
     IDirectDraw2* held = hold_direct_draw(&library);
     if (!held) {

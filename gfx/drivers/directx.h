@@ -48,6 +48,12 @@ int32_t directx_init(const char* title, int32_t width, int32_t height, int32_t d
                      int32_t flags);
 void directx_wait_vsync();
 int32_t* directx_fetch_modes(int32_t depth, int32_t* count);
+// The context of directx_mode_callback: the depth asked for and the sizes found so far.
+struct ModeListContext {
+    int32_t depth;
+    int32_t number;
+    int32_t* list;  // grown with realloc
+};
 HRESULT WINAPI directx_mode_callback(DDSURFACEDESC* mode, void* context);
 
 // The driver's window routines, run on the update thread.
