@@ -71,7 +71,8 @@ int32_t set_direct_draw_mode(void*, int32_t width, int32_t height, int32_t depth
     return SUCCEEDED(result) ? 0 : -1;
 }
 
-// Makes a DirectDraw object of ddraw_create and asks it for IDirectDraw2; null on failure.
+// Makes a DirectDraw object with the library's DirectDrawCreate and asks it for IDirectDraw2;
+// null on failure.
 IDirectDraw2* create_direct_draw(HMODULE library) {
     const auto create = entry_point<DirectDrawCreateFn>(library, "DirectDrawCreate");
     if (!create) {
@@ -337,6 +338,7 @@ int32_t directx_window_init() {
     direct_draw_clipper = nullptr;
     direct_input = nullptr;
     keyboard_device = nullptr;
+    y_offset = 0;
 
     ddraw_library = LoadLibraryA(DDRAW_LIBRARY_NAME);
     if (!ddraw_library) {

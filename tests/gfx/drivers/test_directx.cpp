@@ -686,8 +686,14 @@ TEST(DirectXDriver, ModeListWithoutARunningDriver) {
     count = -1;
     EXPECT_EQ(directx_fetch_modes(13, &count), nullptr);
     EXPECT_EQ(count, 0);
-    // Without display objects the retrace wait sleeps instead.
+    // Without display objects the retrace wait sleeps one period instead (16 ms: no mode, no
+    // refresh rate).
+    LARGE_INTEGER frequency, start, end;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&start);
     directx_wait_vsync();
+    QueryPerformanceCounter(&end);
+    EXPECT_GE((end.QuadPart - start.QuadPart) * 1000 / frequency.QuadPart, 10);
     EXPECT_EQ(GetModuleHandleA("dinput.dll"), nullptr);
 }
 
