@@ -5,7 +5,6 @@
 
 #include "gfx/drivers/window.h"
 #include "gfx/state.h"
-#include "runtime/console.h"
 
 BITMAPINFO* gdi_bitmap_info = nullptr;
 uint8_t* gdi_convert_buffer = nullptr;
@@ -29,25 +28,6 @@ bool window_matches_framebuffer(const GfxState* s) {
     return s->width == window_state.width && s->row_repeat >= 1 &&
            static_cast<int64_t>(s->height) * s->row_repeat == window_state.height && s->bytes_per_pixel * 8 == depth &&
            s->pitch == s->width * s->bytes_per_pixel && s->visible_page && s->dirty_lines;
-}
-
-// The keyboard as this thread's message queue has seen it, into key_states: a scancode is down
-// when either of its virtual keys is.
-void refresh_key_states(int8_t* key_states) {
-    BYTE keyboard[256];
-    if (!GetKeyboardState(keyboard)) {
-        return;
-    }
-    for (int32_t row = 0; row < SCANCODE_TABLE_ROWS && scancode_vk_table[row].scancode != 0; ++row) {
-        const ScancodeKeys& keys = scancode_vk_table[row];
-        bool down = (keyboard[keys.virtual_key] & 0x80) != 0;
-        if (keys.second_virtual_key != 0 && (keyboard[keys.second_virtual_key] & 0x80)) {
-            down = true;
-        }
-        if (keys.scancode < 128) {
-            key_states[keys.scancode] = down ? -1 : 0;
-        }
-    }
 }
 
 }  // namespace
@@ -215,7 +195,7 @@ void gdi_frame() {
     }
     std::memset(s->dirty_lines, 0, static_cast<size_t>(window_state.height));
     if (s->key_states) {
-        refresh_key_states(s->key_states);
+        read_key_states(s->key_states);
     }
 }
 

@@ -5,7 +5,6 @@
 
 #include "gfx/drivers/window.h"
 #include "gfx/state.h"
-#include "runtime/console.h"
 
 HMODULE opengl_library = nullptr;
 WglCreateContextFn wgl_create_context = nullptr;
@@ -194,18 +193,8 @@ void opengl_exit() {
 }
 
 void opengl_flip() {
-    BYTE keyboard[256];
-    if (gfx_state && gfx_state->key_states && GetKeyboardState(keyboard)) {
-        for (int32_t row = 0; row < SCANCODE_TABLE_ROWS && scancode_vk_table[row].scancode != 0; ++row) {
-            const ScancodeKeys& keys = scancode_vk_table[row];
-            bool down = (keyboard[keys.virtual_key] & 0x80) != 0;
-            if (keys.second_virtual_key != 0 && (keyboard[keys.second_virtual_key] & 0x80)) {
-                down = true;
-            }
-            if (keys.scancode < 128) {
-                gfx_state->key_states[keys.scancode] = down ? -1 : 0;
-            }
-        }
+    if (gfx_state && gfx_state->key_states) {
+        read_key_states(gfx_state->key_states);
     }
     pump_messages();
     SwapBuffers(device_context);

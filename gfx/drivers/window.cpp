@@ -9,6 +9,7 @@
 #include "gfx/palette.h"
 #include "gfx/screen_info.h"
 #include "gfx/state.h"
+#include "runtime/console.h"
 
 WindowState window_state;
 
@@ -284,6 +285,23 @@ void toggle_fullscreen() {
     }
     mark_all_rows_dirty();
     window_state.is_active = -1;
+}
+
+void read_key_states(int8_t* key_states) {
+    BYTE keyboard[256];
+    if (!GetKeyboardState(keyboard)) {
+        return;
+    }
+    for (int32_t row = 0; row < SCANCODE_TABLE_ROWS && scancode_vk_table[row].scancode != 0; ++row) {
+        const ScancodeKeys& keys = scancode_vk_table[row];
+        bool down = (keyboard[keys.virtual_key] & 0x80) != 0;
+        if (keys.second_virtual_key != 0 && (keyboard[keys.second_virtual_key] & 0x80)) {
+            down = true;
+        }
+        if (keys.scancode < 128) {
+            key_states[keys.scancode] = down ? -1 : 0;
+        }
+    }
 }
 
 LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {

@@ -71,6 +71,10 @@ int32_t window_get_mouse(int32_t* x, int32_t* y, int32_t* wheel, int32_t* button
 void window_set_mouse(int32_t x, int32_t y, int32_t cursor);
 void window_set_title(const char* title);
 void pump_messages();
+// Rewrites key_states from the keyboard state of the calling thread's message queue
+// (GetKeyboardState) through scancode_vk_table: a scancode is down when either of its virtual
+// keys is. Used by the GDI frame and the OpenGL flip.
+void read_key_states(int8_t* key_states);
 LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 // The key code that a WM_KEYDOWN of this virtual key posts, or 0 for none.
 int32_t translate_key(WPARAM virtual_key, LPARAM lparam);
