@@ -15,7 +15,9 @@ struct ImageBuffer {
 };
 constexpr int32_t IMAGE_HEADER_SIZE = 4;
 
-inline uint8_t* image_pixels(ImageBuffer* image) { return reinterpret_cast<uint8_t*>(image) + IMAGE_HEADER_SIZE; }
+inline uint8_t* image_pixels(ImageBuffer* image) {
+    return reinterpret_cast<uint8_t*>(image) + IMAGE_HEADER_SIZE;
+}
 
 // Built-in palettes (count x red, green, blue) and fonts (256 glyphs of height rows; bit 0 of a
 // row is its leftmost pixel).
@@ -117,8 +119,8 @@ extern const ModeInfo mode_table[MODE_TABLE_SIZE];
 int32_t set_screen_mode(int32_t mode, int32_t depth, int32_t pages, int32_t flags, int32_t refresh_rate);
 int32_t set_screen_size(int32_t width, int32_t height, int32_t depth, int32_t pages, int32_t flags,
                         int32_t refresh_rate);
-int32_t screen_mode_apply(const ModeInfo* info, int32_t mode_number, int32_t depth, int32_t pages,
-                          int32_t refresh_rate, int32_t flags);
+int32_t screen_mode_apply(const ModeInfo* info, int32_t mode_number, int32_t depth, int32_t pages, int32_t refresh_rate,
+                          int32_t flags);
 void graphics_exit();
 char* get_program_name(char* buffer, int32_t size);
 void set_window_title(StringDesc* title);

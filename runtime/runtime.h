@@ -6,9 +6,9 @@
 // Outcome codes shared by every runtime and graphics operation.
 enum : int32_t {
     ERROR_NONE = 0,
-    ERROR_ILLEGAL_CALL = 1,      // bad argument, no mode, facility missing
+    ERROR_ILLEGAL_CALL = 1,  // bad argument, no mode, facility missing
     ERROR_FILE_NOT_OPENED = 2,
-    ERROR_FILE_NOT_READ = 3,     // short read or unsupported format
+    ERROR_FILE_NOT_READ = 3,  // short read or unsupported format
     ERROR_OUT_OF_MEMORY = 4,
 };
 

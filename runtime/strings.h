@@ -16,7 +16,7 @@ struct StringDesc {
 
 constexpr int32_t TEMP_STRING_FLAG = INT32_MIN;  // 0x80000000
 constexpr int32_t STRING_LENGTH_MASK = 0x7FFFFFFF;
-constexpr int32_t STRING_DESC_SIZE = -1;          // the size that marks a StringDesc argument
+constexpr int32_t STRING_DESC_SIZE = -1;  // the size that marks a StringDesc argument
 constexpr int32_t TEMP_STRING_POOL_SIZE = 256;
 
 struct TempStringEntry {
