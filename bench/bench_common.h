@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -118,4 +119,25 @@ inline void bench_activate(BenchFrame* frame, const BenchCell& cell) {
     gfx_state = &frame->state;
     blit_table = frame->table;
     fill_blit_table(frame->table, cell.red_low);
+}
+
+// Table cells: a figure, a rate looked up by benchmark name (0 when it did not run), a ratio and
+// a rate in megapixels per second ("-" when a side is missing).
+inline std::string bench_format(double value, const char* spec) {
+    char text[32];
+    std::snprintf(text, sizeof text, spec, value);
+    return text;
+}
+
+inline double bench_rate(const std::map<std::string, double>& rates, const std::string& name) {
+    const auto found = rates.find(name);
+    return found == rates.end() ? 0.0 : found->second;
+}
+
+inline std::string bench_ratio(double a, double b) {
+    return b > 0 && a > 0 ? bench_format(a / b, "%.2f") : std::string("-");
+}
+
+inline std::string bench_mpix(double a) {
+    return a > 0 ? bench_format(a, "%.0f") : std::string("-");
 }

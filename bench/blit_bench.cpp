@@ -153,43 +153,31 @@ std::string memcpy_name(int32_t destination_bytes, const BenchSize& size) {
     return std::to_string(destination_bytes) + " bytes/" + bench_size_name(size) + "/memcpy";
 }
 
-std::string format(double value, const char* spec) {
-    char text[32];
-    std::snprintf(text, sizeof text, spec, value);
-    return text;
-}
-
 std::string make_table(const std::map<std::string, double>& rates) {
-    auto rate = [&rates](const std::string& name) {
-        const auto found = rates.find(name);
-        return found == rates.end() ? 0.0 : found->second;
-    };
-    auto ratio = [](double a, double b) { return b > 0 && a > 0 ? format(a / b, "%.2f") : std::string("-"); };
-    auto mpix = [](double a) { return a > 0 ? format(a, "%.0f") : std::string("-"); };
     std::string table =
         "| Pair | Frame | Portable member | MMX member | Portable Mpx/s | MMX Mpx/s | SDL2 Mpx/s | memcpy Mpx/s | "
         "Portable / SDL2 | MMX / SDL2 | Portable / memcpy | MMX / memcpy | MMX / portable |\n"
         "|---|---|---|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|\n";
     for (const BenchCell& cell : bench_cells) {
         for (const BenchSize& size : bench_sizes) {
-            const double portable = rate(benchmark_name(cell, size, KIND_PORTABLE));
-            const double mmx = cell.mmx ? rate(benchmark_name(cell, size, KIND_MMX)) : 0.0;
-            const double sdl = rate(benchmark_name(cell, size, KIND_SDL));
-            const double copy = rate(memcpy_name(bench_bytes_of(cell.destination_bits), size));
+            const double portable = bench_rate(rates, benchmark_name(cell, size, KIND_PORTABLE));
+            const double mmx = cell.mmx ? bench_rate(rates, benchmark_name(cell, size, KIND_MMX)) : 0.0;
+            const double sdl = bench_rate(rates, benchmark_name(cell, size, KIND_SDL));
+            const double copy = bench_rate(rates, memcpy_name(bench_bytes_of(cell.destination_bits), size));
             const std::string columns[] = {
                 cell.name,
                 bench_size_name(size),
                 std::string("`") + cell.portable_name + "`",
                 cell.mmx ? std::string("`") + cell.mmx_name + "`" : std::string("(same)"),
-                mpix(portable),
-                mpix(mmx),
-                mpix(sdl),
-                mpix(copy),
-                ratio(portable, sdl),
-                ratio(mmx, sdl),
-                ratio(portable, copy),
-                ratio(mmx, copy),
-                ratio(mmx, portable),
+                bench_mpix(portable),
+                bench_mpix(mmx),
+                bench_mpix(sdl),
+                bench_mpix(copy),
+                bench_ratio(portable, sdl),
+                bench_ratio(mmx, sdl),
+                bench_ratio(portable, copy),
+                bench_ratio(mmx, copy),
+                bench_ratio(mmx, portable),
             };
             for (const std::string& column : columns) {
                 table.append("| ").append(column).append(" ");

@@ -53,12 +53,6 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-std::string format(double value, const char* spec) {
-    char text[32];
-    std::snprintf(text, sizeof text, spec, value);
-    return text;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -122,12 +116,6 @@ int main(int argc, char** argv) {
         rates[item.name] = median(item.rates);
     }
 
-    auto rate = [&rates](const std::string& name) {
-        const auto found = rates.find(name);
-        return found == rates.end() ? 0.0 : found->second;
-    };
-    auto ratio = [](double a, double b) { return b > 0 && a > 0 ? format(a / b, "%.2f") : std::string("-"); };
-    auto mpix = [](double a) { return a > 0 ? format(a, "%.0f") : std::string("-"); };
     std::string table =
         "| Pair | Frame | Portable member | MMX member | Portable Mpx/s | MMX Mpx/s | memcpy Mpx/s | "
         "MMX / portable | Portable / memcpy | MMX / memcpy |\n"
@@ -135,21 +123,21 @@ int main(int argc, char** argv) {
     for (const BenchCell& cell : bench_cells) {
         for (const BenchSize& size : bench_sizes) {
             const std::string prefix = std::string(cell.name) + "/" + bench_size_name(size);
-            const double portable = rate(prefix + "/portable");
-            const double mmx = rate(prefix + "/mmx");
-            const double copy =
-                rate(std::to_string(bench_bytes_of(cell.destination_bits)) + "/" + bench_size_name(size) + "/memcpy");
+            const double portable = bench_rate(rates, prefix + "/portable");
+            const double mmx = bench_rate(rates, prefix + "/mmx");
+            const double copy = bench_rate(
+                rates, std::to_string(bench_bytes_of(cell.destination_bits)) + "/" + bench_size_name(size) + "/memcpy");
             const std::string columns[] = {
                 cell.name,
                 bench_size_name(size),
                 std::string("`") + cell.portable_name + "`",
                 cell.mmx ? std::string("`") + cell.mmx_name + "`" : std::string("(same)"),
-                mpix(portable),
-                mpix(mmx),
-                mpix(copy),
-                ratio(mmx, portable),
-                ratio(portable, copy),
-                ratio(mmx, copy),
+                bench_mpix(portable),
+                bench_mpix(mmx),
+                bench_mpix(copy),
+                bench_ratio(mmx, portable),
+                bench_ratio(portable, copy),
+                bench_ratio(mmx, copy),
             };
             for (const std::string& column : columns) {
                 table.append("| ").append(column).append(" ");
