@@ -141,3 +141,14 @@ inline std::string bench_ratio(double a, double b) {
 inline std::string bench_mpix(double a) {
     return a > 0 ? bench_format(a, "%.0f") : std::string("-");
 }
+
+// Writes the table to the named file, when a name was given.
+inline void bench_save_table(const std::string& table, const std::string& file_name) {
+    if (file_name.empty()) {
+        return;
+    }
+    if (FILE* out = std::fopen(file_name.c_str(), "w")) {
+        std::fputs(table.c_str(), out);
+        std::fclose(out);
+    }
+}

@@ -229,12 +229,7 @@ int main(int argc, char** argv) {
 
     const std::string table = make_table(reporter.rates);
     std::printf("\n%s", table.c_str());
-    if (!table_file.empty()) {
-        if (FILE* out = std::fopen(table_file.c_str(), "w")) {
-            std::fputs(table.c_str(), out);
-            std::fclose(out);
-        }
-    }
+    bench_save_table(table, table_file);
     gfx_state = nullptr;
     blit_table = nullptr;
     return 0;
