@@ -182,15 +182,6 @@ void window_set_palette(int32_t index, int32_t red, int32_t green, int32_t blue)
     window_state.is_palette_changed = -1;
 }
 
-int32_t vsync_period_ms() {
-    const int32_t rate = gfx_state ? gfx_state->refresh_rate : 0;
-    return rate > 0 ? 1000 / rate : VSYNC_DEFAULT_MS;
-}
-
-void sleep_vsync() {
-    Sleep(static_cast<DWORD>(vsync_period_ms()));
-}
-
 int32_t window_get_mouse(int32_t* x, int32_t* y, int32_t* wheel, int32_t* buttons) {
     if (!window_state.is_active) {
         return -1;

@@ -1,7 +1,8 @@
 // The window layer shared by the Windows display drivers: one window record, the window class
 // and procedure, the start and stop of a driver's update thread, the lock behind the drivers'
-// lock slots, palette staging, the mouse pointer, the caption, retrace pacing by sleeping, the
-// switch between window and full screen, and the desktop's mode.
+// lock slots, palette staging, the mouse pointer, the caption, the switch between window and full
+// screen, and the desktop's mode. Retrace pacing by the clock (pacing.h) is shared with the
+// drivers of other platforms.
 #pragma once
 
 #include <windows.h>
@@ -9,12 +10,12 @@
 #include <cstdint>
 
 #include "gfx/blit/blit.h"
+#include "gfx/drivers/pacing.h"
 
 constexpr int32_t WINDOW_CLASS_NAME_SIZE = 140;
 constexpr char WINDOW_CLASS_PREFIX[] = "qzgfxclass_";
 constexpr char CURSOR_MESSAGE_NAME[] = "QZ mouse cursor";
 constexpr char PROGRAM_ICON_NAME[] = "QZ_PROGRAM_ICON";
-constexpr int32_t VSYNC_DEFAULT_MS = 16;        // retrace sleep when no refresh rate is known
 constexpr int32_t UPDATE_THREAD_FRAME_MS = 10;  // pause of an update thread between frames
 constexpr BYTE PALETTE_ENTRY_FLAGS = PC_NOCOLLAPSE;
 
@@ -65,8 +66,6 @@ void window_update_loop(HANDLE start_event, void (*frame)());
 void window_lock();
 void window_unlock();
 void window_set_palette(int32_t index, int32_t red, int32_t green, int32_t blue);
-int32_t vsync_period_ms();
-void sleep_vsync();
 int32_t window_get_mouse(int32_t* x, int32_t* y, int32_t* wheel, int32_t* buttons);
 void window_set_mouse(int32_t x, int32_t y, int32_t cursor);
 void window_set_title(const char* title);

@@ -415,16 +415,6 @@ TEST_F(WindowProcTest, TitleAndPalette) {
     EXPECT_EQ(window_state.is_palette_changed, -1);
 }
 
-TEST(WindowLayer, RetraceSleepPeriods) {
-    EXPECT_EQ(vsync_period_ms(), 16);  // no mode
-    HandState hand;
-    const int32_t rates[][2] = {{0, 16}, {60, 16}, {75, 13}, {85, 11}, {-5, 16}};
-    for (const auto& rate : rates) {
-        hand.state.refresh_rate = rate[0];
-        EXPECT_EQ(vsync_period_ms(), rate[1]) << rate[0];
-    }
-}
-
 TEST(WindowLayer, LongTitlesAreCutToFitTheClassName) {
     TestRoutines r;
     use_test_routines(r);
