@@ -174,7 +174,7 @@ limit_y=2112
 xdotool keydown Right keydown Down
 at_limit=no
 previous=""
-for step in $(seq 1 40); do
+for step in $(seq 1 60); do
   sleep 1.5
   shot "limit-$step"
   if [ -n "$previous" ] && [ "$(compare -metric AE "$out/$previous.ppm" "$out/limit-$step.ppm" null: 2>&1)" = 0 ]; then
