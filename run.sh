@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
-# Builds everything and runs the viewer, tileview.exe, under Wine, in the folder of its textures.
+# Builds the viewer, tileview.exe, and runs it under Wine in the folder of its textures. Only the
+# viewer is built here; ./test.sh builds the rest.
 #
 # With a display ($DISPLAY set) the viewer opens there, full screen: the arrow keys scroll the
 # map, q ends it (Alt+Enter switches between full screen and a window).
 #
-# Without one it runs in a private Xvfb display: it holds the right and down arrows for a
-# moment, saves screenshots of the first frame and of the scrolled view into out/, presses q,
-# and reports the exit code.
+# Without one it runs in a private Xvfb display with a window manager: it holds the right and
+# down arrows for a moment, saves screenshots of the first frame and of the scrolled view into
+# out/, presses q, and reports the exit code.
 set -euo pipefail
 cd "$(dirname "$0")"
 . cmake/packages.sh
 tileview_ensure_packages
-tileview_build
+tileview_build_tree target tileview
 
 root=$PWD
 app=$root/build/target/app

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds both builds (host with ASan/UBSan, 32-bit Windows target) and runs every test of both;
-# the target's tests run under Wine in a private Xvfb display. Exits non-zero on any failure.
+# the target's tests run under Wine in a private Xvfb display with a window manager. Exits
+# non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")"
 . cmake/packages.sh

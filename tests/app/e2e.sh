@@ -166,6 +166,32 @@ fi
 shot after-close
 expect_shift down after-close none
 
+# Holding right and down takes the view to the map's bottom-right corner, where it stops: two
+# shots taken a moment apart are then the same. The limits of the scroll position there are the
+# last multiples of 4 at which the map still covers the screen's last pixel column and row.
+limit_x=1852
+limit_y=2112
+xdotool keydown Right keydown Down
+at_limit=no
+previous=""
+for step in $(seq 1 60); do
+  sleep 1.5
+  shot "limit-$step"
+  if [ -n "$previous" ] && [ "$(compare -metric AE "$out/$previous.ppm" "$out/limit-$step.ppm" null: 2>&1)" = 0 ]; then
+    at_limit=yes
+    break
+  fi
+  previous="limit-$step"
+done
+xdotool keyup Right keyup Down
+sleep 0.4
+shot limit
+if [ "$at_limit" = yes ] && check frame ../limit.ppm "$limit_x" "$limit_y"; then
+  pass "held right and down: the view stops with the map at ($limit_x, $limit_y), covering the whole screen"
+else
+  fail "the view at the map's bottom-right corner (stopped: $at_limit)"
+fi
+
 xdotool key q
 wait_exit
 if [ "$code" = 0 ]; then pass "q ends the viewer with exit code 0"; else fail "q: exit code '${code:-still running}'"; fi
