@@ -7,7 +7,7 @@
 #include <cstring>
 
 // Plain memory work starts as the C library's routines so that the pointers are never null;
-// select_primitives swaps in the MMX versions when the processor has MMX.
+// select_primitives swaps in the MMX versions on processors that have MMX but not SSE2.
 MemCopyFn mem_copy = std::memcpy;
 MemFillFn mem_fill = std::memset;
 PutPixelFn put_pixel = nullptr;
@@ -327,10 +327,16 @@ void select_primitives() {
     if (!s) {
         return;
     }
-    if (has_mmx()) {
+    // With MMX alone the MMX routines move 8 bytes at a time. Processors with SSE2 have the C
+    // library's routines, which use 16-byte moves (or wider, and string moves for large blocks)
+    // and are faster than the MMX ones at every size.
+    const int32_t level = simd_level();
+    if (level >= SIMD_MMX) {
+        s->state_flags |= STATE_HAS_MMX;
+    }
+    if (level == SIMD_MMX) {
         mem_copy = mmx_mem_copy;
         mem_fill = mmx_mem_fill;
-        s->state_flags |= STATE_HAS_MMX;
     } else {
         mem_copy = std::memcpy;
         mem_fill = std::memset;

@@ -65,6 +65,40 @@ TEST(MemoryRoutines, MmxCopyAndFillMatchTheCLibraryForEveryCountAndAlignment) {
     EXPECT_EQ(static_cast<double>(std::sqrt(static_cast<double>(x * 6))), 3.0);
 }
 
+// The block moves of the MMX routines are assembly; in the address-sanitizer build the routines
+// check the ranges they touch first, so an overrun through them is reported like one through
+// memcpy or memset.
+TEST(MemoryRoutinesDeathTest, OverrunsThroughTheMmxRoutinesAreReportedBySanitizedBuilds) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    std::vector<uint8_t> big(64, 0x11);
+    const auto copy_into_small = [&big] {
+        uint8_t* small = new uint8_t[16];
+        mmx_mem_copy(small, big.data(), big.size());
+        delete[] small;
+    };
+    EXPECT_DEATH(copy_into_small(), "heap-buffer-overflow.*WRITE of size 64");
+    const auto copy_from_small = [&big] {
+        uint8_t* small = new uint8_t[16];
+        mmx_mem_copy(big.data(), small, big.size());
+        delete[] small;
+    };
+    EXPECT_DEATH(copy_from_small(), "heap-buffer-overflow.*READ of size 64");
+    const auto fill_small = [] {
+        uint8_t* small = new uint8_t[16];
+        mmx_mem_fill(small, 0, 64);
+        delete[] small;
+    };
+    EXPECT_DEATH(fill_small(), "heap-buffer-overflow.*WRITE of size 64");
+    // An exact fit is no finding.
+    uint8_t exact[64];
+    mmx_mem_copy(exact, big.data(), sizeof exact);
+    mmx_mem_fill(exact, 0, sizeof exact);
+#else
+    GTEST_SKIP() << "only the address-sanitizer build checks the ranges";
+#endif
+}
+
 TEST(NoMode, OperationsReturnTheirNoModeValues) {
     ASSERT_EQ(gfx_state, nullptr);
     Image image(2, 2, 4);
@@ -264,8 +298,11 @@ TEST_F(ImageTest, PrimitivesPerDepth) {
         mode(40, 10, depth);
         const int32_t bpp = depth / 8;
         EXPECT_NE(gfx_state->state_flags & STATE_HAS_MMX, 0u);
-        EXPECT_EQ(mem_copy, &mmx_mem_copy);
-        EXPECT_EQ(mem_fill, &mmx_mem_fill);
+        // The MMX routines where MMX is the widest unit; the C library's 16-byte (or wider)
+        // routines from SSE2 on.
+        const bool mmx_only = simd_level() == SIMD_MMX;
+        EXPECT_EQ(mem_copy, mmx_only ? &mmx_mem_copy : MemCopyFn(std::memcpy));
+        EXPECT_EQ(mem_fill, mmx_only ? &mmx_mem_fill : MemFillFn(std::memset));
 
         const uint32_t color = 0xA1B2C3D4u & gfx_state->color_mask;
         put_pixel(39, 9, color);
@@ -286,6 +323,29 @@ TEST_F(ImageTest, PrimitivesPerDepth) {
         EXPECT_EQ(copy_pixels(copy.data(), row.data(), 11), copy.data());
         EXPECT_EQ(std::memcmp(copy.data(), row.data(), static_cast<size_t>(11 * bpp)), 0);
         EXPECT_EQ(copy[static_cast<size_t>(11 * bpp)], 0);
+    }
+}
+
+// The level that the processor test finds chooses the memory routines and the MMX flag; each
+// level the processor has is forced in turn.
+TEST_F(ImageTest, MemoryRoutinesFollowTheInstructionLevel) {
+    struct LimitReset {
+        ~LimitReset() { simd_level_limit = SIMD_SSSE3; }
+    } reset;
+    const int32_t machine = simd_level();
+    for (int32_t level = SIMD_NONE; level <= machine; ++level) {
+        SCOPED_TRACE(level);
+        simd_level_limit = level;
+        mode(16, 4, 8);
+        EXPECT_EQ(gfx_state->state_flags & STATE_HAS_MMX, level >= SIMD_MMX ? STATE_HAS_MMX : 0u);
+        EXPECT_EQ(mem_copy, level == SIMD_MMX ? &mmx_mem_copy : MemCopyFn(std::memcpy));
+        EXPECT_EQ(mem_fill, level == SIMD_MMX ? &mmx_mem_fill : MemFillFn(std::memset));
+        uint8_t row[16];
+        mem_fill(row, 0x5A, sizeof row);
+        fill_pixels(gfx_state->pages[0], 7, 16);
+        copy_pixels(row + 1, gfx_state->pages[0], 14);
+        EXPECT_EQ(std::vector<uint8_t>(row, row + 16),
+                  std::vector<uint8_t>({0x5A, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 0x5A}));
     }
 }
 
