@@ -52,23 +52,25 @@ inline void convert_palette(uint32_t* table, const uint32_t* palette) {
     }
 }
 
-// 16-bit pixels kept sign-extended in 32-bit lanes, so that a signed saturating pack gathers
-// any eight of them unchanged.
+// Two pixels per 32-bit word: the converted palette is kept twice, once shifted into the high
+// half, so that a pair costs two lookups and an OR; four pairs make one 16-byte store.
 template <uint32_t (*Rule)(uint32_t)>
 inline void blit_8_to_16bit(uint8_t* destination, int32_t destination_pitch) {
-    uint32_t table[256];
+    uint32_t first[256];
+    uint32_t second[256];
     for (int32_t i = 0; i < 256; ++i) {
-        table[i] = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(Rule(gfx_state->palette[i]))));
+        first[i] = Rule(gfx_state->palette[i]);
+        second[i] = first[i] << 16;
     }
-    walk_rows_vector(destination, destination_pitch, 1, [&table](uint8_t* d, const uint8_t* s, int32_t width) {
+    walk_rows_vector(destination, destination_pitch, 1, [&first, &second](uint8_t* d, const uint8_t* s, int32_t width) {
         int32_t x = 0;
         for (; x + 8 <= width; x += 8) {
-            const __m128i a = lookup4(table, load32(s + x));
-            const __m128i b = lookup4(table, load32(s + x + 4));
-            store128(d + 2 * x, _mm_packs_epi32(a, b));
+            const uint8_t* p = s + x;
+            store128(d + 2 * x, four(first[p[0]] | second[p[1]], first[p[2]] | second[p[3]], first[p[4]] | second[p[5]],
+                                     first[p[6]] | second[p[7]]));
         }
         for (; x < width; ++x) {
-            store16(d + 2 * x, table[s[x]]);
+            store16(d + 2 * x, first[s[x]]);
         }
     });
 }
@@ -77,8 +79,8 @@ inline void blit_8_to_24bit(uint8_t* destination, int32_t destination_pitch, con
     walk_rows_vector(destination, destination_pitch, 1, [table](uint8_t* d, const uint8_t* s, int32_t width) {
         int32_t x = 0;
         for (; x + 16 <= width; x += 16) {
-            store_16_as_24(d + 3 * x, lookup4(table, load32(s + x)), lookup4(table, load32(s + x + 4)),
-                           lookup4(table, load32(s + x + 8)), lookup4(table, load32(s + x + 12)));
+            store_16_as_24(d + 3 * x, lookup4(table, s + x), lookup4(table, s + x + 4), lookup4(table, s + x + 8),
+                           lookup4(table, s + x + 12));
         }
         for (; x < width; ++x) {
             store24(d + 3 * x, table[s[x]]);
@@ -90,8 +92,8 @@ inline void blit_8_to_32bit(uint8_t* destination, int32_t destination_pitch, con
     walk_rows_vector(destination, destination_pitch, 1, [table](uint8_t* d, const uint8_t* s, int32_t width) {
         int32_t x = 0;
         for (; x + 8 <= width; x += 8) {
-            store128(d + 4 * x, lookup4(table, load32(s + x)));
-            store128(d + 4 * x + 16, lookup4(table, load32(s + x + 4)));
+            store128(d + 4 * x, lookup4(table, s + x));
+            store128(d + 4 * x + 16, lookup4(table, s + x + 4));
         }
         for (; x < width; ++x) {
             store32(d + 4 * x, table[s[x]]);
@@ -100,6 +102,28 @@ inline void blit_8_to_32bit(uint8_t* destination, int32_t destination_pitch, con
 }
 
 // --- 16-bit sources. ---
+
+// The rules of the 16-bit to 15/16-bit members, per 16-bit lane. (Function objects rather than
+// lambdas: a lambda without captures gets a plain-function twin that is compiled without SSE.)
+struct Lanes565To555 {
+    __m128i operator()(__m128i p) const {
+        return _mm_or_si128(_mm_srli_epi16(_mm_and_si128(p, splat16(0xFFC0)), 1), _mm_and_si128(p, splat16(0x001F)));
+    }
+};
+struct Lanes565To555RedLow {
+    __m128i operator()(__m128i p) const {
+        const __m128i red = _mm_srli_epi16(p, 11);
+        const __m128i green = _mm_srli_epi16(_mm_and_si128(p, splat16(0x07C0)), 1);
+        const __m128i blue = _mm_slli_epi16(_mm_and_si128(p, splat16(0x001F)), 10);
+        return _mm_or_si128(_mm_or_si128(red, green), blue);
+    }
+};
+struct Lanes565To565RedLow {
+    __m128i operator()(__m128i p) const {
+        return _mm_or_si128(_mm_or_si128(_mm_srli_epi16(p, 11), _mm_slli_epi16(p, 11)),
+                            _mm_and_si128(p, splat16(0x07E0)));
+    }
+};
 
 // Eight pixels per step through LaneRule (per 16-bit lane); PairRule converts the rest.
 template <uint32_t (*PairRule)(uint32_t), typename LaneRule>
@@ -190,12 +214,20 @@ inline void blit_32_to_16bit(uint8_t* destination, int32_t destination_pitch, Pa
 template <bool Swap>
 inline void blit_32_to_24bit(uint8_t* destination, int32_t destination_pitch) {
     walk_rows_vector(destination, destination_pitch, 4, [](uint8_t* d, const uint8_t* s, int32_t width) {
-        const auto colours = [](__m128i p) { return Swap ? swap_red_blue4(p) : p; };
         int32_t x = 0;
         for (; x + 16 <= width; x += 16) {
             const uint8_t* p = s + 4 * x;
-            store_16_as_24(d + 3 * x, colours(load128(p)), colours(load128(p + 16)), colours(load128(p + 32)),
-                           colours(load128(p + 48)));
+            __m128i a = load128(p);
+            __m128i b = load128(p + 16);
+            __m128i c = load128(p + 32);
+            __m128i e = load128(p + 48);
+            if (Swap) {
+                a = swap_red_blue4(a);
+                b = swap_red_blue4(b);
+                c = swap_red_blue4(c);
+                e = swap_red_blue4(e);
+            }
+            store_16_as_24(d + 3 * x, a, b, c, e);
         }
         for (; x < width; ++x) {
             store24(d + 3 * x, Swap ? reversed24(load32(s + 4 * x)) : load32(s + 4 * x));
@@ -239,23 +271,13 @@ VECTOR_ENTRY void blit_8_to_32_rl_sse2(uint8_t* destination, int32_t destination
 }
 
 VECTOR_ENTRY void blit_16_to_15_sse2(uint8_t* destination, int32_t destination_pitch) {
-    blit_16_to_16bit<pair_565_to_555>(destination, destination_pitch, [](__m128i p) {
-        return _mm_or_si128(_mm_srli_epi16(_mm_and_si128(p, splat16(0xFFC0)), 1), _mm_and_si128(p, splat16(0x001F)));
-    });
+    blit_16_to_16bit<pair_565_to_555>(destination, destination_pitch, Lanes565To555{});
 }
 VECTOR_ENTRY void blit_16_to_15_rl_sse2(uint8_t* destination, int32_t destination_pitch) {
-    blit_16_to_16bit<pair_565_to_555_rl>(destination, destination_pitch, [](__m128i p) {
-        const __m128i red = _mm_srli_epi16(p, 11);
-        const __m128i green = _mm_srli_epi16(_mm_and_si128(p, splat16(0x07C0)), 1);
-        const __m128i blue = _mm_slli_epi16(_mm_and_si128(p, splat16(0x001F)), 10);
-        return _mm_or_si128(_mm_or_si128(red, green), blue);
-    });
+    blit_16_to_16bit<pair_565_to_555_rl>(destination, destination_pitch, Lanes565To555RedLow{});
 }
 VECTOR_ENTRY void blit_16_to_16_rl_sse2(uint8_t* destination, int32_t destination_pitch) {
-    blit_16_to_16bit<pair_565_to_565_rl>(destination, destination_pitch, [](__m128i p) {
-        return _mm_or_si128(_mm_or_si128(_mm_srli_epi16(p, 11), _mm_slli_epi16(p, 11)),
-                            _mm_and_si128(p, splat16(0x07E0)));
-    });
+    blit_16_to_16bit<pair_565_to_565_rl>(destination, destination_pitch, Lanes565To565RedLow{});
 }
 
 // The colours of 16-bit sources are computed from the fields, the same ones blit_table holds for

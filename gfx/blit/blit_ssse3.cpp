@@ -70,8 +70,8 @@ inline void blit_8_to_24bit(uint8_t* destination, int32_t destination_pitch) {
     walk_rows_vector(destination, destination_pitch, 1, [&table](uint8_t* d, const uint8_t* s, int32_t width) {
         int32_t x = 0;
         for (; x + 16 <= width; x += 16) {
-            store_16_as_24<false>(d + 3 * x, lookup4(table, load32(s + x)), lookup4(table, load32(s + x + 4)),
-                                  lookup4(table, load32(s + x + 8)), lookup4(table, load32(s + x + 12)));
+            store_16_as_24<false>(d + 3 * x, lookup4(table, s + x), lookup4(table, s + x + 4),
+                                  lookup4(table, s + x + 8), lookup4(table, s + x + 12));
         }
         for (; x < width; ++x) {
             store24(d + 3 * x, table[s[x]]);

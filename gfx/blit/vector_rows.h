@@ -66,14 +66,20 @@ inline void walk_rows_vector(uint8_t* destination, int32_t destination_pitch, in
     }
 }
 
-// Four entries of a table of 32-bit values, picked by the four index bytes of indices (first
-// pixel in the low byte), in pixel order.
-inline __m128i lookup4(const uint32_t* table, uint32_t indices) {
-    const __m128i a = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(table[indices & 0xFF])),
-                                         _mm_cvtsi32_si128(static_cast<int>(table[(indices >> 8) & 0xFF])));
-    const __m128i b = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(table[(indices >> 16) & 0xFF])),
-                                         _mm_cvtsi32_si128(static_cast<int>(table[indices >> 24])));
+// Four 32-bit values, in order, in one register.
+inline __m128i four(uint32_t v0, uint32_t v1, uint32_t v2, uint32_t v3) {
+    const __m128i a =
+        _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(v0)), _mm_cvtsi32_si128(static_cast<int>(v1)));
+    const __m128i b =
+        _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(v2)), _mm_cvtsi32_si128(static_cast<int>(v3)));
     return _mm_unpacklo_epi64(a, b);
+}
+
+// The entries of a table of 32-bit values for the four index bytes at s, in pixel order. Each
+// index is loaded on its own: a byte load costs less than taking four indices apart in one
+// register, and the table loads are the limit.
+inline __m128i lookup4(const uint32_t* table, const uint8_t* s) {
+    return four(table[s[0]], table[s[1]], table[s[2]], table[s[3]]);
 }
 
 // Eight RGB565 pixels widened to 32-bit colours, 0x00RRGGBB (or 0x00BBGGRR with RedLow): each
