@@ -69,9 +69,10 @@ struct BenchTimer {
     double wall_seconds = 0;   // benchmark had (1 = a quiet machine)
 };
 
-// Runs every item once per round for round_seconds, the items of each round in a new random
-// order, so that a change of load in the machine spreads over all items; an item's figure is
-// the median of its rounds.
+// Runs every item over and over for round_seconds per round, the items of each round in a new
+// random order, so that a change of load in the machine spreads over all items. A round's figure
+// is its fastest call: on a busy machine the calls that nothing interrupted or slowed show what
+// the code itself costs. An item's figure is the median of its rounds.
 inline std::map<std::string, double> bench_run(std::vector<BenchItem>& items, BenchTimer& timer) {
     std::mt19937 random(20240601);
     std::vector<BenchItem*> order;
@@ -83,18 +84,19 @@ inline std::map<std::string, double> bench_run(std::vector<BenchItem>& items, Be
         for (BenchItem* item : order) {
             item->prepare();
             item->run();  // warm the caches
-            int64_t calls = 0;
             const double wall_start = bench_wall_seconds();
             const double start = bench_seconds();
+            double fastest = 1e30;
             double now = start;
             do {
+                const double before = now;
                 item->run();
-                ++calls;
                 now = bench_seconds();
+                fastest = std::min(fastest, now - before);
             } while (now - start < timer.round_seconds);
             timer.clock_seconds += now - start;
             timer.wall_seconds += bench_wall_seconds() - wall_start;
-            item->rates.push_back(item->units * static_cast<double>(calls) / (now - start) / 1e6);
+            item->rates.push_back(fastest > 0 ? item->units / fastest / 1e6 : 0.0);
         }
         std::fprintf(stderr, "round %d of %d done\n", round + 1, timer.rounds);
     }

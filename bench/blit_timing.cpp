@@ -212,16 +212,19 @@ std::string memory_table(const std::map<std::string, double>& rates, const char*
     return table;
 }
 
-// The figures of b against those of a, item by item, for the items both have: the selected
-// members, the memcpy baselines and the memory primitives.
+// The figures of b against those of a, item by item, for the items both have (of the blitters
+// only the selected members, which stand for the members of each cell).
 int compare(const std::string& a_file, const std::string& b_file) {
     const std::map<std::string, double> a = bench_read_rates(a_file);
     const std::map<std::string, double> b = bench_read_rates(b_file);
     std::string table = "| Item | A | B | B / A |\n|---|--:|--:|--:|\n";
     std::vector<double> ratios;
     for (const auto& [name, rate] : a) {
-        const bool wanted = name.find("/selected") != std::string::npos || name.rfind("memcpy ", 0) == 0 ||
-                            name.rfind("mem_copy/", 0) == 0 || name.rfind("mem_fill/", 0) == 0;
+        bool wanted = true;
+        for (const char* level : bench_level_names) {
+            const std::string suffix = std::string("/") + level;
+            wanted = wanted && !(name.size() > suffix.size() && name.ends_with(suffix));
+        }
         const auto other = b.find(name);
         if (!wanted || other == b.end() || rate <= 0 || other->second <= 0) {
             continue;
@@ -293,19 +296,21 @@ int main(int argc, char** argv) {
     const uint32_t flags = first->state.state_flags & STATE_HAS_MMX;
     const int32_t level = simd_level();
     const char* copy_name = mem_copy == mmx_mem_copy ? "mmx_mem_copy" : "memcpy";
-    const char* fill_name = mem_fill == mmx_mem_fill ? "mmx_mem_fill" : "memset";
+    const char* fill_name = mem_fill == mmx_mem_fill    ? "mmx_mem_fill"
+                            : mem_fill == sse2_mem_fill ? "sse2_mem_fill"
+                                                        : "memset";
 
     std::vector<BenchItem> items;
     const auto noop = [] {};
 
-    // Memory primitives; small blocks are moved many times per item so that reading the clock
-    // costs nothing against them.
+    // Memory primitives; small blocks are moved many times per call of the item, 256 KiB in all,
+    // so that reading the clock costs next to nothing against them.
     std::vector<uint8_t> memory_source(memory_sizes[5], 0x5A);
     std::vector<uint8_t> memory_destination(memory_sizes[5]);
     uint8_t* const from = memory_source.data();
     uint8_t* const to = memory_destination.data();
     for (size_t size : memory_sizes) {
-        const int32_t repeat = size >= 65536 ? 1 : static_cast<int32_t>(65536 / size);
+        const int32_t repeat = size >= 262144 ? 1 : static_cast<int32_t>(262144 / size);
         const double units = static_cast<double>(size) * repeat;
         const MemCopyFn copies[] = {mem_copy, library_copy, mmx_mem_copy};
         const char* const copy_names[] = {"mem_copy", "memcpy", "mmx_mem_copy"};
@@ -392,12 +397,12 @@ int main(int argc, char** argv) {
     }
 
     static const char* const level_text[SIMD_LEVELS] = {"none", "MMX", "SSE2", "SSSE3"};
-    std::string text = "Build: " + build_description() + "; processor level: " + level_text[level] +
-                       "; clock: " + BENCH_CLOCK_NAME + "; " + std::to_string(timer.rounds) +
-                       " interleaved rounds of " + bench_format(timer.round_seconds, "%.2f") +
-                       " s per item, median; share of the wall time the benchmark had: " +
-                       bench_format(timer.wall_seconds > 0 ? timer.clock_seconds / timer.wall_seconds : 0, "%.2f") +
-                       ".\n\nBlitters, megapixels per second:\n\n";
+    std::string text =
+        "Build: " + build_description() + "; processor level: " + level_text[level] + "; clock: " + BENCH_CLOCK_NAME +
+        "; " + std::to_string(timer.rounds) + " interleaved rounds of " + bench_format(timer.round_seconds, "%.2f") +
+        " s per item, fastest call of each round, median of the rounds; share of the wall time the benchmark had: " +
+        bench_format(timer.wall_seconds > 0 ? timer.clock_seconds / timer.wall_seconds : 0, "%.2f") +
+        ".\n\nBlitters, megapixels per second:\n\n";
     text += blitter_table(rates, selected);
     text += "\nMemory primitives, megabytes per second:\n\n";
     text += memory_table(rates, copy_name, fill_name);

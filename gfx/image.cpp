@@ -7,7 +7,7 @@
 #include <cstring>
 
 // Plain memory work starts as the C library's routines so that the pointers are never null;
-// select_primitives swaps in the MMX versions on processors that have MMX but not SSE2.
+// select_primitives swaps in the routines of the processor's instruction level.
 MemCopyFn mem_copy = std::memcpy;
 MemFillFn mem_fill = std::memset;
 PutPixelFn put_pixel = nullptr;
@@ -327,9 +327,9 @@ void select_primitives() {
     if (!s) {
         return;
     }
-    // With MMX alone the MMX routines move 8 bytes at a time. Processors with SSE2 have the C
-    // library's routines, which use 16-byte moves (or wider, and string moves for large blocks)
-    // and are faster than the MMX ones at every size.
+    // With MMX alone the MMX routines move 8 bytes at a time. From SSE2 on, the copy is the C
+    // library's, which moves 16 bytes or more at a time (and uses string moves for large blocks),
+    // and the fill stores 16 bytes at a time, as the C libraries of some platforms do not.
     const int32_t level = simd_level();
     if (level >= SIMD_MMX) {
         s->state_flags |= STATE_HAS_MMX;
@@ -337,6 +337,9 @@ void select_primitives() {
     if (level == SIMD_MMX) {
         mem_copy = mmx_mem_copy;
         mem_fill = mmx_mem_fill;
+    } else if (level >= SIMD_SSE2) {
+        mem_copy = std::memcpy;
+        mem_fill = sse2_mem_fill;
     } else {
         mem_copy = std::memcpy;
         mem_fill = std::memset;

@@ -35,6 +35,7 @@ void select_primitives();
 int32_t has_mmx();
 void* mmx_mem_copy(void* destination, const void* source, size_t count);
 void* mmx_mem_fill(void* destination, int value, size_t count);
+void* sse2_mem_fill(void* destination, int value, size_t count);
 
 // Vector instruction levels, each including the ones below it.
 constexpr int32_t SIMD_NONE = 0;

@@ -3,19 +3,7 @@
 #include <cstring>
 
 #include "gfx/image.h"
-
-// In the address-sanitizer build the 8-byte block moves, which are assembly the sanitizer
-// cannot see, are preceded by checks of the whole ranges they touch.
-#if defined(__SANITIZE_ADDRESS__)
-#define TILEVIEW_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TILEVIEW_ASAN 1
-#endif
-#endif
-#ifdef TILEVIEW_ASAN
-#include <sanitizer/asan_interface.h>
-#endif
+#include "gfx/sanitizer_checks.h"
 
 #if defined(__i386__) || defined(__x86_64__)
 #define TILEVIEW_X86 1
@@ -110,21 +98,6 @@ int32_t detect_simd_level() {
 #endif
 }
 
-#ifdef TILEVIEW_ASAN
-// Reports an access to count bytes at address that touches memory the program does not own,
-// as the sanitizer reports its own accesses.
-__attribute__((noinline)) void check_region(const void* address, size_t count, bool is_write) {
-    if (count == 0) {
-        return;
-    }
-    void* bad = __asan_region_is_poisoned(const_cast<void*>(address), count);
-    if (bad != nullptr) {
-        __asan_report_error(__builtin_return_address(0), __builtin_frame_address(0), __builtin_frame_address(0), bad,
-                            is_write ? 1 : 0, count);
-    }
-}
-#endif
-
 }  // namespace
 
 int32_t simd_level_limit = SIMD_SSSE3;
@@ -150,10 +123,9 @@ int32_t has_mmx() {
 // No MMX instruction runs (and no EMMS) when no whole block is left.
 
 MMX_CODE void* mmx_mem_copy(void* destination, const void* source, size_t count) {
-#ifdef TILEVIEW_ASAN
-    check_region(source, count, false);
-    check_region(destination, count, true);
-#endif
+    // The block moves below are assembly.
+    sanitizer_check_range(source, count, false);
+    sanitizer_check_range(destination, count, true);
     uint8_t* d = static_cast<uint8_t*>(destination);
     const uint8_t* s = static_cast<const uint8_t*>(source);
     if (count & 1) {
@@ -193,9 +165,7 @@ MMX_CODE void* mmx_mem_copy(void* destination, const void* source, size_t count)
 }
 
 MMX_CODE void* mmx_mem_fill(void* destination, int value, size_t count) {
-#ifdef TILEVIEW_ASAN
-    check_region(destination, count, true);
-#endif
+    sanitizer_check_range(destination, count, true);
     uint8_t* d = static_cast<uint8_t*>(destination);
     const uint32_t pattern = (static_cast<uint32_t>(value) & 0xFF) * 0x01010101u;
     if (count & 1) {
