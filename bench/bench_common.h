@@ -63,7 +63,7 @@ struct BenchItem {
 };
 
 struct BenchTimer {
-    int32_t rounds = 7;
+    int32_t rounds = 9;
     double round_seconds = 0.05;
     double clock_seconds = 0;  // totals over all rounds, to tell how much of the wall time the
     double wall_seconds = 0;   // benchmark had (1 = a quiet machine)

@@ -8,7 +8,7 @@
 // Options:
 //   --table=FILE      also write the tables to FILE
 //   --rates=FILE      write every figure as "name<TAB>rate" lines to FILE
-//   --rounds=N        rounds over all items (default 7); --seconds=S per item and round (0.05)
+//   --rounds=N        rounds over all items (default 9); --seconds=S per item and round (0.05)
 //   --filter=TEXT     time only the items whose name contains TEXT
 //   --compare=A --to=B   time nothing: print how the figures of rates file B compare with A
 #include <cstdio>
