@@ -329,7 +329,8 @@ void select_primitives() {
     }
     // With MMX alone the MMX routines move 8 bytes at a time. From SSE2 on, the copy is the C
     // library's, which moves 16 bytes or more at a time (and uses string moves for large blocks),
-    // and the fill stores 16 bytes at a time, as the C libraries of some platforms do not.
+    // and the fill is our own 16-byte one: the C library's memset of some platforms is several
+    // times slower.
     const int32_t level = simd_level();
     if (level >= SIMD_MMX) {
         s->state_flags |= STATE_HAS_MMX;

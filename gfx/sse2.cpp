@@ -1,6 +1,6 @@
 // The memory fill of processors with SSE2, which replaces memset: 16-byte stores, and for large
 // blocks the processor's string store where it moves whole cache lines at a time. (The C
-// library's memset of some platforms stores 4 bytes at a time.)
+// library's memset of some platforms is several times slower than either.)
 #include <cstring>
 
 #include "gfx/image.h"
