@@ -132,9 +132,6 @@ struct Framebuffer {
     }
     // The bits of each shown component that the framebuffer decides.
     uint32_t significant() const { return depth == 16 ? 0xF8F8F8 : 0xFFFFFF; }
-    // Columns that the window shows: the 15-bit conversion goes in pairs of pixels and leaves
-    // the last column of an odd width unwritten.
-    int32_t shown_width() const { return depth == 16 ? width & ~1 : width; }
 };
 
 Framebuffer snapshot() {
@@ -157,7 +154,7 @@ Framebuffer snapshot() {
 int64_t mismatches(const Screenshot& shot, const Framebuffer& fb, int32_t y0, int32_t y1, std::string* first) {
     int64_t count = 0;
     for (int32_t y = y0; y < y1; ++y) {
-        for (int32_t x = 0; x < fb.shown_width(); ++x) {
+        for (int32_t x = 0; x < fb.width; ++x) {
             const uint32_t want = fb.expected(x, y);
             const uint32_t got = shot.at(x, y);
             if ((want & fb.significant()) != (got & fb.significant())) {
@@ -450,6 +447,18 @@ TEST_F(GdiTest, ThirtyTwoBitModeShowsTheVisiblePage) {
     set_pages(1, 1);
     EXPECT_TRUE(window_shows_framebuffer());
     EXPECT_EQ(grab_client(driver_window()).at(10, 7), 0xFF8007u);
+}
+
+// Every column of a 16-bit mode is converted, whatever its width leaves after the last whole
+// step of the conversion (8 pixels for the MMX member, 8 or 16 for the wider ones).
+TEST_F(GdiTest, SixteenBitModesOfAnyWidthShowEveryColumn) {
+    for (int32_t width : {645, 646, 3}) {
+        SCOPED_TRACE(width);
+        ASSERT_EQ(set_screen_size(width, 40, 16, 1, 0, 0), 0);
+        ASSERT_EQ(gfx_state->driver, &gdi_driver);
+        draw(pattern_16);
+        EXPECT_TRUE(window_shows_framebuffer());
+    }
 }
 
 // Rows of 8-bit modes whose width is not a multiple of 4 are padded in the conversion buffer.
