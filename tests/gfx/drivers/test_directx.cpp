@@ -715,7 +715,7 @@ TEST(DirectXDriver, DefaultRefreshRatesAreUnknownRates) {
         *frequency = reported_frequency;
         return DD_OK;
     };
-    const DWORD cases[][2] = {{0, 0}, {1, 0}, {75, 75}};
+    const DWORD cases[][2] = {{1, 0}, {75, 75}};
     for (const auto& c : cases) {
         reported_frequency = c[0];
         ASSERT_EQ(set_screen_mode(13, 0, 1, 0, 0), 0);

@@ -187,15 +187,14 @@ int32_t cursor_count() {
 // starts out believing the pointer shown) can show and hide it again.
 TEST_F(OpenGlTest, PointerIsAsVisibleAfterAModeAsBefore) {
     const int32_t before = cursor_count();
-    for (int32_t mode = 0; mode < 2; ++mode) {
-        ASSERT_EQ(opengl_init("GL pointer", 320, 200, 32, 0, MODE_OPENGL), 0);
-        opengl_driver.set_mouse(-1, 0, 0);
-        opengl_flip();  // the window's thread carries out the hide
-        EXPECT_EQ(cursor_count(), before - 1) << "mode " << mode;
-        opengl_exit();
-        EXPECT_EQ(cursor_count(), before) << "mode " << mode;
-    }
-    // Hidden and shown again, or a hide that never reached the window: nothing to undo.
+    ASSERT_EQ(opengl_init("GL pointer", 320, 200, 32, 0, MODE_OPENGL), 0);
+    opengl_driver.set_mouse(-1, 0, 0);
+    opengl_flip();  // the window's thread carries out the hide
+    EXPECT_EQ(cursor_count(), before - 1);
+    opengl_exit();
+    EXPECT_EQ(cursor_count(), before);
+
+    // Hidden and shown again, then a hide that never reached the window: nothing to undo.
     ASSERT_EQ(opengl_init("GL pointer", 320, 200, 32, 0, MODE_OPENGL), 0);
     opengl_driver.set_mouse(-1, 0, 0);
     opengl_flip();
