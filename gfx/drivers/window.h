@@ -25,7 +25,7 @@ constexpr int32_t PUMP_MESSAGE_LIMIT = 64;
 // it. A program that reads keys empties the ring within a frame or two, and no key is lost while
 // it does; one that only looks at the key states never does, and its window must keep working,
 // so after this long the ring's own rule applies again (the oldest code is dropped).
-constexpr DWORD KEY_BACKLOG_PATIENCE_MS = 250;
+constexpr DWORD KEY_BACKLOG_PATIENCE_MS = 500;
 constexpr int32_t WINDOW_CAPTION_SIZE = 128;  // the longest caption (127 characters) and its NUL
 constexpr BYTE PALETTE_ENTRY_FLAGS = PC_NOCOLLAPSE;
 

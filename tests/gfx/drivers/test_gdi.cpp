@@ -5,11 +5,13 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gfx/drivers/gdi.h"
@@ -577,9 +579,10 @@ TEST_F(GdiTest, KeyStatesFollowTheKeyboardAndTheCloseBoxPostsKey256) {
     EXPECT_EQ(gfx_key_hit(), 0);
 }
 
-// A flood of keys posted to the window against a program that polls the ring: the update thread
-// takes a bounded share of the flood in each frame, so the program never waits long for the
-// lock, and every key arrives, in order. The longest wait and the keys received are printed.
+// A flood of keys posted to the window (from another thread, as fast as the queue takes them)
+// against a program that polls the ring: the update thread takes a bounded share of the flood in
+// each frame, so the program never waits long for the lock, and every key arrives, in order. The
+// longest wait and the keys received are printed.
 TEST_F(GdiTest, AFloodOfKeysReachesAPollingProgramInOrder) {
     ASSERT_EQ(set_screen_mode(18, 0, 1, 0, 0), 0);
     const HWND window = driver_window();
@@ -587,6 +590,15 @@ TEST_F(GdiTest, AFloodOfKeysReachesAPollingProgramInOrder) {
     take_keys();
 
     constexpr int32_t KEYS = 5000;
+    std::atomic<int32_t> posted{0};
+    std::thread poster([&] {
+        for (int32_t i = 0; i < KEYS; ++i) {
+            while (!post_flood_key(window, i)) {
+                Sleep(1);  // the queue is full for now
+            }
+            posted = i + 1;
+        }
+    });
     LARGE_INTEGER frequency;
     QueryPerformanceFrequency(&frequency);
     const auto now = [] {
@@ -596,15 +608,11 @@ TEST_F(GdiTest, AFloodOfKeysReachesAPollingProgramInOrder) {
     };
     const int64_t second = frequency.QuadPart;
     std::vector<int32_t> received;
-    int32_t posted = 0;
     int64_t longest_wait = 0;
     const int64_t start = now();
     int64_t last_key = start;
     // Ends when every key has come, or when none has come for a while after the last was posted.
     while (static_cast<int32_t>(received.size()) < KEYS && (posted < KEYS || now() - last_key < 3 * second)) {
-        while (posted < KEYS && post_flood_key(window, posted)) {
-            ++posted;  // as many as the queue takes
-        }
         const int64_t before = now();
         const int32_t code = poll_key();
         longest_wait = std::max(longest_wait, now() - before);
@@ -615,11 +623,11 @@ TEST_F(GdiTest, AFloodOfKeysReachesAPollingProgramInOrder) {
             Sleep(1);
         }
     }
+    poster.join();
     const double longest_ms = 1000.0 * static_cast<double>(longest_wait) / static_cast<double>(second);
-    std::printf("Key flood: %d keys posted, %d received in %.1f s; longest wait for the lock %.1f ms\n", posted,
+    std::printf("Key flood: %d keys posted, %d received in %.1f s; longest wait for the lock %.1f ms\n", posted.load(),
                 static_cast<int32_t>(received.size()), static_cast<double>(now() - start) / static_cast<double>(second),
                 longest_ms);
-    EXPECT_EQ(posted, KEYS);
     EXPECT_EQ(received, flood_codes(0, KEYS));
     EXPECT_LT(longest_ms, 2000.0) << "the program was kept from the lock";
 }
