@@ -38,22 +38,28 @@ tileview_ensure_packages
 
 # --- Statistics of frame logs (platform-neutral) ---------------------------------------------
 
-# frame_stats LOG LAUNCH_US: one line "startup_ms refresh_rate" for the run, and the frame
-# intervals (ms) while scrolling appended to LOG.intervals, the work times (ms) of those frames to
-# LOG.work. An interval counts when both of its frames scrolled.
+# frame_stats LOG LAUNCH_US: one line "startup_ms refresh_rate" for the run; the frame intervals
+# (ms) while scrolling go to LOG.intervals and the work times (ms) of those frames to LOG.work.
+# An interval counts when both of its frames scrolled. The intervals of frames that worked less
+# than a period, after a frame that did too, also go to LOG.light: the frames that a retrace
+# wait should hold to the refresh rate.
 frame_stats() {
   local log=$1 launch_us=$2
-  awk -v launch="$launch_us" -v intervals="$log.intervals" -v work="$log.work" '
+  : >"$log.intervals"
+  : >"$log.work"
+  : >"$log.light"
+  awk -v launch="$launch_us" -v intervals="$log.intervals" -v work="$log.work" -v light="$log.light" '
     { sub(/\r$/, "") }
-    $1 == "refresh_rate" { rate = $2; next }
+    $1 == "refresh_rate" { rate = $2; period = rate > 0 ? 1000000 / rate : 16000; next }
     $1 == "first_frame_unix_us" { first = $2; next }
     /^#/ { next }
     NF == 4 {
       if (have && $4 == 1 && last_scrolled == 1) {
         printf "%.3f\n", ($1 - last_end) / 1000 > intervals
         printf "%.3f\n", $3 / 1000 > work
+        if ($3 < period && last_work < period) printf "%.3f\n", ($1 - last_end) / 1000 > light
       }
-      last_end = $1; last_scrolled = $4; have = 1
+      last_end = $1; last_scrolled = $4; last_work = $3; have = 1
     }
     END { printf "%.0f %d\n", (first - launch) / 1000, rate }
   ' "$log"
@@ -72,8 +78,10 @@ report() {
   local label=$1 out=$2
   cat "$out"/run*/frame_log.txt.intervals >"$out/intervals"
   cat "$out"/run*/frame_log.txt.work >"$out/work"
-  local frames period rate
+  cat "$out"/run*/frame_log.txt.light >"$out/light"
+  local frames light period rate
   frames=$(wc -l <"$out/intervals")
+  light=$(wc -l <"$out/light")
   rate=$(cut -d' ' -f2 "$out/startup" | sort -u | tr '\n' ' ')
   period=$(awk -v r="${rate%% *}" 'BEGIN { printf "%.1f", (r > 0 ? 1000 / r : 16) }')
   cut -d' ' -f1 "$out/startup" >"$out/startup_ms"
@@ -84,11 +92,14 @@ report() {
     "95th percentile $(percentile "$out/intervals" 95); the period is $period ms"
   echo "  work per frame while scrolling (drawing and presenting, ms): median $(percentile "$out/work" 50)," \
     "95th percentile $(percentile "$out/work" 95)"
+  echo "  frame interval where the frame and the one before worked less than a period (ms), $light intervals:" \
+    "median $(percentile "$out/light" 50), 95th percentile $(percentile "$out/light" 95)"
   echo
-  echo "| Viewer | Start-up to first frame, ms (median) | Intervals | Interval median, ms | Interval 95th percentile, ms | Work per frame median, ms | Period, ms |"
-  echo "|---|--:|--:|--:|--:|--:|--:|"
+  echo "| Viewer | Start-up, ms | Intervals | Median, ms | 95th pct., ms | Work median, ms | Light intervals | Light median, ms | Light 95th pct., ms | Period, ms |"
+  echo "|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|"
   echo "| $label | $(percentile "$out/startup_ms" 50) | $frames | $(percentile "$out/intervals" 50) |" \
-    "$(percentile "$out/intervals" 95) | $(percentile "$out/work" 50) | $period |" | tee "$out/table_row.md"
+    "$(percentile "$out/intervals" 95) | $(percentile "$out/work" 50) | $light | $(percentile "$out/light" 50) |" \
+    "$(percentile "$out/light" 95) | $period |" | tee "$out/table_row.md"
 }
 
 # --- The Windows viewer under Wine ------------------------------------------------------------
