@@ -29,7 +29,7 @@ inline bool post_flood_key(HWND window, int32_t i) {
     return PostMessageA(window, WM_KEYDOWN, key.virtual_key, static_cast<LPARAM>(scan << 16 | 1)) != 0;
 }
 
-// The codes of keys 0 .. count - 1 of the flood, in order.
+// The codes of keys first .. first + count - 1 of the flood, in order.
 inline std::vector<int32_t> flood_codes(int32_t first, int32_t count) {
     std::vector<int32_t> codes;
     for (int32_t i = first; i < first + count; ++i) {
