@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gfx/drivers/gdi.h"
@@ -18,7 +22,9 @@
 #include "gfx/palette.h"
 #include "gfx/state.h"
 #include "gfx/text.h"
+#include "runtime/strings.h"
 #include "tests/gfx/drivers/hand_state.h"
+#include "tests/gfx/drivers/key_flood.h"
 
 namespace {
 
@@ -598,6 +604,88 @@ TEST_F(GdiTest, KeyStatesFollowTheKeyboardAndTheCloseBoxPostsKey256) {
     EXPECT_EQ(gfx_wait_key(), 256);
     EXPECT_TRUE(IsWindow(window));
     EXPECT_EQ(gfx_key_hit(), 0);
+}
+
+// A flood of keys posted to the window (from another thread, as fast as the queue takes them)
+// against a program that polls the ring: the update thread takes a bounded share of the flood in
+// each frame, so the program never waits long for the lock, and every key arrives, in order. The
+// longest wait and the keys received are printed.
+TEST_F(GdiTest, AFloodOfKeysReachesAPollingProgramInOrder) {
+    ASSERT_EQ(set_screen_mode(18, 0, 1, 0, 0), 0);
+    const HWND window = driver_window();
+    ASSERT_TRUE(wait_for([&] { return GetForegroundWindow() == window; }));
+    take_keys();
+
+    constexpr int32_t KEYS = 5000;
+    std::atomic<int32_t> posted{0};
+    std::thread poster([&] {
+        for (int32_t i = 0; i < KEYS; ++i) {
+            while (!post_flood_key(window, i)) {
+                Sleep(1);  // the queue is full for now
+            }
+            posted = i + 1;
+        }
+    });
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    const auto now = [] {
+        LARGE_INTEGER t;
+        QueryPerformanceCounter(&t);
+        return t.QuadPart;
+    };
+    const int64_t second = frequency.QuadPart;
+    std::vector<int32_t> received;
+    int64_t longest_wait = 0;
+    const int64_t start = now();
+    int64_t last_key = start;
+    // Ends when every key has come, or when none has come for a while after the last was posted.
+    while (static_cast<int32_t>(received.size()) < KEYS && (posted < KEYS || now() - last_key < 3 * second)) {
+        const int64_t before = now();
+        const int32_t code = poll_key();
+        longest_wait = std::max(longest_wait, now() - before);
+        if (code != 0) {
+            received.push_back(code);
+            last_key = now();
+        } else {
+            Sleep(1);
+        }
+    }
+    poster.join();
+    const double longest_ms = 1000.0 * static_cast<double>(longest_wait) / static_cast<double>(second);
+    std::printf("Key flood: %d keys posted, %d received in %.1f s; longest wait for the lock %.1f ms\n", posted.load(),
+                static_cast<int32_t>(received.size()), static_cast<double>(now() - start) / static_cast<double>(second),
+                longest_ms);
+    EXPECT_EQ(received, flood_codes(0, KEYS));
+    EXPECT_LT(longest_ms, 2000.0) << "the program was kept from the lock";
+}
+
+// The caption stays what the program last set, also when the update thread makes the window
+// anew (Alt+Enter) while titles are being set.
+TEST_F(GdiTest, CaptionSurvivesTheWindowBeingMadeAgain) {
+    const std::string program_title = window_title;
+    ASSERT_EQ(set_screen_mode(18, 0, 1, 0, 0), 0);
+    const auto caption = [] {
+        char text[160] = "";
+        GetWindowTextA(driver_window(), text, sizeof text);
+        return std::string(text);
+    };
+    set_window_title(wrap_cstring("Renamed", 0));
+    EXPECT_TRUE(wait_for([&] { return caption() == "Renamed"; }));
+    const HWND old_window = driver_window();
+    PostMessageA(old_window, WM_SYSKEYDOWN, VK_RETURN, 1 << 29);
+    ASSERT_TRUE(wait_for([&] { return driver_window() != old_window; }));
+    EXPECT_EQ(caption(), "Renamed");
+
+    std::string last;
+    for (int32_t i = 0; i < 10; ++i) {
+        PostMessageA(driver_window(), WM_SYSKEYDOWN, VK_RETURN, 1 << 29);
+        last = "Caption " + std::to_string(i);
+        set_window_title(wrap_cstring(last.c_str(), 0));
+    }
+    EXPECT_TRUE(wait_for([&] { return caption() == last; }));
+    Sleep(100);  // toggles still under way make the window again
+    EXPECT_TRUE(wait_for([&] { return caption() == last; }));
+    set_window_title(wrap_cstring(program_title.c_str(), 0));
 }
 
 // GDI cannot go full screen: Alt+Enter builds the same kind of window again, which shows the
