@@ -110,7 +110,28 @@ int64_t win32_performance_counter() {
 uint32_t win32_tick_count() {
     return GetTickCount();
 }
+// Sleep rounds up to the system timer's tick, about 15.6 ms unless a program has asked for a finer
+// one, which would turn a 5 ms wait for the next retrace into a whole extra frame. A
+// high-resolution waitable timer (a kernel32 facility of newer systems) wakes within a fraction
+// of a millisecond; where the system has none, Sleep serves.
+#ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
+#define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
+#endif
 void win32_sleep(uint32_t ms) {
+    if (ms > 0) {
+        HANDLE timer =
+            CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, TIMER_ALL_ACCESS);
+        if (timer) {
+            LARGE_INTEGER due;
+            due.QuadPart = -static_cast<LONGLONG>(ms) * 10000;  // relative, in 100 ns units
+            const bool waited = SetWaitableTimer(timer, &due, 0, nullptr, nullptr, FALSE) &&
+                                WaitForSingleObject(timer, INFINITE) == WAIT_OBJECT_0;
+            CloseHandle(timer);
+            if (waited) {
+                return;
+            }
+        }
+    }
     Sleep(ms);
 }
 

@@ -115,3 +115,19 @@ TEST(RuntimeEnd, ExitsWithStatusZero) {
 }
 
 }  // namespace
+
+// The platform's sleep waits at least as long as asked, measured on its own performance counter
+// (the pacing of frames relies on both). Only a lower bound is checked, with a tenth to spare for
+// a timer and a counter that tick from different sources: a loaded machine may wake a sleeper
+// late, and a wait in the wrong unit would be far off.
+TEST(PlatformClock, SleepWaitsAtLeastTheTimeAsked) {
+    int64_t frequency = 0;
+    ASSERT_TRUE(platform_defaults.performance_frequency(&frequency));
+    ASSERT_GT(frequency, 0);
+    for (uint32_t ms : {1u, 4u, 15u}) {
+        const int64_t start = platform_defaults.performance_counter();
+        platform_defaults.sleep(ms);
+        const int64_t elapsed = platform_defaults.performance_counter() - start;
+        EXPECT_GE(elapsed * 10000, static_cast<int64_t>(ms) * frequency * 9) << ms << " ms";
+    }
+}
