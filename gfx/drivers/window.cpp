@@ -4,12 +4,12 @@
 
 #include <cstring>
 
+#include "gfx/drivers/keys.h"
 #include "gfx/image.h"
 #include "gfx/input.h"
 #include "gfx/palette.h"
 #include "gfx/screen_info.h"
 #include "gfx/state.h"
-#include "runtime/console.h"
 
 WindowState window_state;
 
@@ -37,16 +37,6 @@ void mark_all_rows_dirty() {
         mem_fill(gfx_state->dirty_lines, 0xFF, static_cast<size_t>(window_state.height));
     }
 }
-
-struct ExtendedKey {
-    WPARAM virtual_key;
-    int32_t code;
-};
-constexpr ExtendedKey extended_keys[] = {
-    {VK_PRIOR, 265}, {VK_NEXT, 266},  {VK_END, 264},  {VK_HOME, 263},   {VK_LEFT, 259},
-    {VK_UP, 257},    {VK_RIGHT, 260}, {VK_DOWN, 258}, {VK_INSERT, 261}, {VK_DELETE, 262},
-};
-constexpr int32_t FUNCTION_KEY_CODE_OFFSET = 155;  // VK_F1 (112) + 155 = 267
 
 }  // namespace
 
@@ -243,13 +233,9 @@ void pump_messages() {
 }
 
 int32_t translate_key(WPARAM virtual_key, LPARAM lparam) {
-    for (const ExtendedKey& key : extended_keys) {
-        if (key.virtual_key == virtual_key) {
-            return key.code;
-        }
-    }
-    if (virtual_key >= VK_F1 && virtual_key <= VK_F10) {
-        return static_cast<int32_t>(virtual_key) + FUNCTION_KEY_CODE_OFFSET;
+    const int32_t extended = extended_key_code(static_cast<uint32_t>(virtual_key));
+    if (extended != 0) {
+        return extended;
     }
     BYTE keyboard[256];
     if (!GetKeyboardState(keyboard)) {
@@ -283,16 +269,7 @@ void read_key_states(int8_t* key_states) {
     if (!GetKeyboardState(keyboard)) {
         return;
     }
-    for (int32_t row = 0; row < SCANCODE_TABLE_ROWS && scancode_vk_table[row].scancode != 0; ++row) {
-        const ScancodeKeys& keys = scancode_vk_table[row];
-        bool down = (keyboard[keys.virtual_key] & 0x80) != 0;
-        if (keys.second_virtual_key != 0 && (keyboard[keys.second_virtual_key] & 0x80)) {
-            down = true;
-        }
-        if (keys.scancode < 128) {
-            key_states[keys.scancode] = down ? -1 : 0;
-        }
-    }
+    key_states_from_keyboard(keyboard, key_states);
 }
 
 LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
