@@ -90,26 +90,15 @@ int32_t sdl_window_setup() {
     if (!s || !window_matches_framebuffer(s)) {
         return -1;
     }
+    w.window =
+        SDL_CreateWindow(w.title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w.width, w.height, SDL_WINDOW_HIDDEN);
     if (!w.window) {
-        w.window = SDL_CreateWindow(w.title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w.width, w.height,
-                                    SDL_WINDOW_HIDDEN);
-        if (!w.window) {
-            return -1;
-        }
+        return -1;
     }
-    if (w.fullscreen) {
-        // A mode of the picture's width, the lowest that is tall enough.
-        SDL_DisplayMode mode;
-        if (!sdl_find_display_mode(w.width, w.height, false, &mode) || SDL_SetWindowDisplayMode(w.window, &mode) != 0 ||
-            SDL_SetWindowFullscreen(w.window, SDL_WINDOW_FULLSCREEN) != 0) {
-            return -1;
-        }
-    } else {
-        SDL_SetWindowFullscreen(w.window, 0);
-        SDL_SetWindowSize(w.window, w.width, w.height);
-        SDL_SetWindowPosition(w.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    // Full screen: a mode of the picture's width, the lowest that is tall enough.
+    if (sdl_place_window(false) != 0) {
+        return -1;
     }
-    sdl_present_window();
 
     SDL_Surface* surface = SDL_GetWindowSurface(w.window);
     if (!surface) {
@@ -139,13 +128,20 @@ int32_t sdl_window_setup() {
     return 0;
 }
 
+// The window goes with its surface; a switch between window and full screen makes a new one, set
+// up hidden, as a window system without a window manager places a mapped window only where it
+// was created.
 void sdl_window_restore() {
     SdlWindowState& w = sdl_window_state;
-    if (w.fullscreen && w.window) {
-        SDL_SetWindowFullscreen(w.window, 0);
-    }
     w.blitter = nullptr;
     sdl_surface = nullptr;
+    if (w.window) {
+        if (w.fullscreen) {
+            SDL_SetWindowFullscreen(w.window, 0);
+        }
+        SDL_DestroyWindow(w.window);
+        w.window = nullptr;
+    }
 }
 
 void sdl_paint() {

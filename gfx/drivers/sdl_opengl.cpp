@@ -79,20 +79,10 @@ int32_t sdl_opengl_init(const char* title, int32_t width, int32_t height, int32_
 }
 
 int32_t sdl_opengl_window_setup() {
-    SdlWindowState& w = sdl_window_state;
-    if (w.fullscreen) {
-        // Only a display mode of exactly the requested size will do.
-        SDL_DisplayMode mode;
-        if (!sdl_find_display_mode(w.width, w.height, true, &mode) || SDL_SetWindowDisplayMode(w.window, &mode) != 0 ||
-            SDL_SetWindowFullscreen(w.window, SDL_WINDOW_FULLSCREEN) != 0) {
-            return -1;
-        }
-    } else {
-        SDL_SetWindowFullscreen(w.window, 0);
-        SDL_SetWindowSize(w.window, w.width, w.height);
-        SDL_SetWindowPosition(w.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    // Full screen: only a display mode of exactly the requested size will do.
+    if (sdl_place_window(true) != 0) {
+        return -1;
     }
-    sdl_present_window();
     sdl_store_refresh_rate();
     return 0;
 }

@@ -29,9 +29,12 @@ bool on_owner_thread() {
 }
 
 // SDL's default handlers would turn Ctrl+C in the terminal into an event nobody reads; the
-// program keeps the platform's own handling. Video is started once per driver start.
+// program keeps the platform's own handling. A window surface is the display's own image in the
+// display's format, not an OpenGL texture: the framebuffer driver converts into it directly and
+// needs no OpenGL of its own. Video is started once per driver start.
 bool start_video() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         return false;
     }
@@ -58,6 +61,11 @@ void stop_video() {
     if (w.video_started) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         w.video_started = 0;
+        // With no part of SDL left running, its process-wide state goes too (the session-bus
+        // connection that video opened among it); the next start makes it anew.
+        if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) {
+            SDL_Quit();
+        }
     }
 }
 
@@ -630,6 +638,33 @@ void sdl_toggle_fullscreen() {
     }
     mark_all_rows_dirty();
     w.is_active = -1;
+}
+
+int32_t sdl_place_window(bool exact_height) {
+    SdlWindowState& w = sdl_window_state;
+    SDL_Window* window = w.window;
+    SDL_HideWindow(window);
+    if (w.fullscreen) {
+        SDL_DisplayMode mode;
+        SDL_Rect bounds;
+        if (!sdl_find_display_mode(w.width, w.height, exact_height, &mode) || SDL_GetDisplayBounds(0, &bounds) != 0) {
+            return -1;
+        }
+        // The window covers the display itself too, for a window system without a window manager
+        // that would do it.
+        SDL_SetWindowPosition(window, bounds.x, bounds.y);
+        SDL_SetWindowSize(window, mode.w, mode.h);
+        if (SDL_SetWindowDisplayMode(window, &mode) != 0 ||
+            SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN) != 0) {
+            return -1;
+        }
+    } else {
+        SDL_SetWindowFullscreen(window, 0);
+        SDL_SetWindowSize(window, w.width, w.height);
+        SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    }
+    sdl_present_window();
+    return 0;
 }
 
 void sdl_present_window() {

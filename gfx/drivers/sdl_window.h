@@ -97,6 +97,11 @@ int32_t* sdl_fetch_modes(int32_t depth, int32_t* count);
 void sdl_pump_events();
 void sdl_read_key_states(int8_t* key_states);
 void sdl_toggle_fullscreen();
+// Places the window for the current mode and shows it: full screen in a display mode of the
+// mode's width and exactly its height (exact_height) or the lowest height not below it, or a
+// window of the mode's size centred on the display. The window is placed while hidden, so that
+// it lands where asked with or without a window manager. -1 when full screen finds no mode.
+int32_t sdl_place_window(bool exact_height);
 // Shows the window, raises it and gives it the keyboard focus; marks it active.
 void sdl_present_window();
 // Stores the display's refresh rate in GfxState refresh_rate (0 when the platform gives none).
