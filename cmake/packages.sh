@@ -1,7 +1,7 @@
 # Sourced by run.sh and test.sh: installs the Debian packages that the builds and tests need,
 # when any of them is missing. Idempotent; does nothing when everything is there.
 
-tileview_packages="cmake ninja-build g++ make file googletest g++-mingw-w64-i686-posix wine wine32:i386 libgl1:i386 libglx-mesa0:i386 libgl1-mesa-dri:i386 xvfb xauth x11-utils xdotool imagemagick"
+tileview_packages="cmake ninja-build g++ make file googletest g++-mingw-w64-i686-posix wine wine32:i386 libgl1:i386 libglx-mesa0:i386 libgl1-mesa-dri:i386 xvfb xauth x11-utils xdotool imagemagick pkg-config libsdl2-dev libgl-dev libglu1-mesa-dev libx11-dev libgl1-mesa-dri"
 
 tileview_missing_packages() {
   missing=""
@@ -40,4 +40,15 @@ tileview_build() {
   fi
   cmake --build build/host -j "$jobs"
   cmake --build build/target -j "$jobs"
+}
+
+# Configures (once) and builds the native viewer without sanitizers, in a tree of its own
+# (build/native): the sanitizers are set for the whole host tree, and the viewer and its
+# end-to-end checker are all this tree builds.
+tileview_build_native() {
+  jobs=$(nproc 2>/dev/null || echo 2)
+  if [ ! -f build/native/build.ninja ]; then
+    cmake -S . -B build/native -G Ninja -DCMAKE_BUILD_TYPE=Release -DTILEVIEW_SANITIZE=OFF
+  fi
+  cmake --build build/native -j "$jobs" --target tileview e2e_check
 }
