@@ -5,6 +5,7 @@
 // middle of the screen is no longer black. Runs until the given number of seconds has passed.
 // Usage: frame_watch SECONDS
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/Xdamage.h>
 #include <sys/select.h>
 

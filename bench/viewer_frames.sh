@@ -102,17 +102,13 @@ for run in $(seq 1 "$runs"); do
       if (last) print $2 - last; last = $2 }' "$log" >>"$intervals_file"
 done
 
-row=$(echo "$starts" | tr ' ' '\n' | sed '/^$/d' | sort -n | awk -v label="$label" -v runs="$runs" -v file="$intervals_file" '
-  { s[NR] = $1 }
+start=$(echo "$starts" | tr ' ' '\n' | sed '/^$/d' | sort -n | awk '{ s[NR] = $1 } END { print s[int((NR + 1) / 2)] }')
+row=$(sort -n "$intervals_file" | awk -v label="$label" -v runs="$runs" -v start="$start" '
+  { iv[NR] = $1; sum += $1 }
   END {
-    start = s[int((NR + 1) / 2)]
-    n = 0
-    while ((getline v < file) > 0) { iv[++n] = v + 0; sum += v }
-    asort(iv)
-    median = iv[int((n + 1) / 2)]
-    p95 = iv[int(n * 0.95 + 0.5)]
-    mean = sum / n
-    printf "| %s | %d | %d | %.1f | %d | %d | %.1f |\n", label, runs, start, mean, median, p95, 1000 / mean
+    mean = sum / NR
+    printf "| %s | %d | %d | %.1f | %d | %d | %.1f |\n", label, runs, start, mean, iv[int((NR + 1) / 2)],
+      iv[int(NR * 0.95 + 0.5)], 1000 / mean
   }')
 echo "| Build | Runs | Start-up to first frame, ms (median) | Frame interval mean, ms | median | 95th percentile | Frames per second |"
 echo "|---|--:|--:|--:|--:|--:|--:|"
