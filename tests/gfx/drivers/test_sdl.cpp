@@ -212,8 +212,9 @@ TEST_F(SdlDriverTest, KeysReachTheRingAndTheKeyStates) {
     ASSERT_NE(w, 0u);
     ASSERT_TRUE(wait_for([] { return sdl_window_state.is_active != 0; }));
 
-    // Extended keys, control characters, a shifted letter; F11 and Alt+F4 post nothing.
-    ASSERT_TRUE(xdotool("key --delay 30 Up Next F1 F10 F11 Escape Return BackSpace Tab shift+a q ctrl+c alt+F4 KP_Up"));
+    // Extended keys, control characters, a shifted letter; F11 posts nothing. (Alt+F4 is left to
+    // the unit test of the translation: a window manager may take it as the close request.)
+    ASSERT_TRUE(xdotool("key --delay 30 Up Next F1 F10 F11 Escape Return BackSpace Tab shift+a q ctrl+c KP_Up"));
     const std::vector<int32_t> expected = {257, 266, 267, 276, 27, 13, 8, 9, 'A', 'q', 3, 257};
     std::vector<int32_t> seen;
     wait_for([&] {
