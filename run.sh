@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# Builds everything and runs the viewer, tileview.exe, under Wine, in the folder of its textures.
-# With --native it builds and runs the native Linux viewer instead (build/native/app/tileview,
-# drawing through the SDL OpenGL driver), the same way.
+# Builds the viewer, tileview.exe, and runs it under Wine in the folder of its textures. With
+# --native it builds and runs the native Linux viewer instead (build/native/app/tileview, drawing
+# through the SDL OpenGL driver), the same way. Only the viewer is built here; ./test.sh builds
+# the rest.
 #
 # With a display ($DISPLAY set) the viewer opens there, full screen: the arrow keys scroll the
 # map, q ends it (Alt+Enter switches between full screen and a window).
 #
-# Without one it runs in a private Xvfb display: it holds the right and down arrows for a
-# moment, saves screenshots of the first frame and of the scrolled view into out/, presses q,
-# and reports the exit code.
+# Without one it runs in a private Xvfb display with a window manager: it holds the right and
+# down arrows for a moment, saves screenshots of the first frame and of the scrolled view into
+# out/, presses q, and reports the exit code.
 set -euo pipefail
 cd "$(dirname "$0")"
 native=no
@@ -20,22 +21,28 @@ tileview_ensure_packages
 
 root=$PWD
 if [ "$native" = yes ]; then
-  tileview_build_native
+  tileview_build_tree native tileview
   app=$root/build/native/app
   viewer=$app/tileview
   name=tileview
 else
-  tileview_build
+  tileview_build_tree target tileview
   app=$root/build/target/app
   viewer=$app/tileview.exe
   name=tileview.exe
 fi
-# The viewer's own Wine prefix (and, without a display, its own Xvfb), apart from the tests'.
+# The viewer's own Wine prefix (and, without a display, its own private display), apart from the
+# tests'.
 env_dir=$root/build/run
 mkdir -p "$env_dir"
 
+# Runs the viewer in the current folder: the native one directly on the caller's display, or
+# (headless) on the private one.
+headless=no
 run_viewer() {
-  if [ "$native" = yes ]; then
+  if [ "$native" = yes ] && [ "$headless" = yes ]; then
+    exec "$root/cmake/display-env.sh" run "$env_dir" "$viewer"
+  elif [ "$native" = yes ]; then
     exec "$viewer"
   fi
   exec "$root/cmake/wine-run.sh" "$env_dir" "$viewer"
@@ -49,8 +56,9 @@ fi
 out=$root/out
 mkdir -p "$out"
 echo "No display: running the viewer in a private Xvfb display."
+headless=yes
 if [ "$native" = yes ]; then
-  cmake/xvfb-env.sh start "$env_dir"
+  cmake/display-env.sh start "$env_dir"
 else
   cmake/wine-env.sh start "$env_dir"
 fi
@@ -60,7 +68,7 @@ finish() {
     kill "$viewer_pid" 2>/dev/null || true
   fi
   if [ "$native" = yes ]; then
-    "$root/cmake/xvfb-env.sh" stop "$env_dir"
+    "$root/cmake/display-env.sh" stop "$env_dir"
   else
     "$root/cmake/wine-env.sh" stop "$env_dir"
   fi
@@ -69,7 +77,6 @@ trap finish EXIT
 DISPLAY=":$(cat "$env_dir/xvfb.display")"
 export DISPLAY
 
-export SDL_VIDEODRIVER=x11
 (cd "$app" && run_viewer) &
 viewer_pid=$!
 

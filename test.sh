@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Builds both builds (host with ASan/UBSan, 32-bit Windows target) and the native viewer, and runs
-# every test of both builds and the native viewer's end-to-end test; the target's tests run under
-# Wine and the native display tests in private Xvfb displays. Exits non-zero on any failure.
+# every test of both builds and the native viewer's end-to-end test; the target's tests, the
+# host's display tests and the native viewer run in private Xvfb displays with a window manager.
+# Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")"
 . cmake/packages.sh
 tileview_ensure_packages
 tileview_build
-tileview_build_native
 
 jobs=$(nproc 2>/dev/null || echo 2)
 status=0

@@ -7,15 +7,6 @@
 
 namespace {
 
-// At this distance a 40-degree view spans about one world unit per screen pixel; the window's
-// first tile then has its top-left corner at the screen's top-left corner.
-constexpr float VIEW_X = -488.4f;
-constexpr float VIEW_Y = 360.0f;
-constexpr float VIEW_Z = -1056.0f;
-constexpr double FIELD_OF_VIEW = 40.0;
-constexpr double NEAR_PLANE = 1.0;
-constexpr double FAR_PLANE = 3000.0;
-
 void bind_and_draw(const TilePlacement& tile) {
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(tile_textures[tile.texture_index]));
     draw_tile(tile.px, tile.py);

@@ -31,11 +31,26 @@ constexpr double WINDOW_LAST_COLUMN = 22.0;
 constexpr double WINDOW_LAST_ROW = 17.0;
 constexpr int32_t WINDOW_TILES = 23 * 18;
 
-// The scroll position stops where the screen reaches the map's last column and row, so the
-// view never leaves the map; cells of the tile window beyond the map then lie off the screen
-// and are not drawn.
-constexpr double SCROLL_X_MAX = MAP_COLUMNS * TILE_SIZE - SCREEN_WIDTH;  // 1856
-constexpr double SCROLL_Y_MAX = MAP_ROWS * TILE_SIZE - SCREEN_HEIGHT;    // 2112
+// The projection: a 40-degree perspective, and the translation that puts the window's first
+// tile with its top-left corner at the screen's top-left corner. At this distance one world unit
+// at the tile plane is about one pixel: the view spans about 1024.9 units across the 1024 pixels
+// and 768.7 units down the 768 (0.99908 pixels per unit).
+constexpr float VIEW_X = -488.4f;
+constexpr float VIEW_Y = 360.0f;
+constexpr float VIEW_Z = -1056.0f;
+constexpr double FIELD_OF_VIEW = 40.0;
+constexpr double NEAR_PLANE = 1.0;
+constexpr double FAR_PLANE = 3000.0;
+
+// The scroll position stops where the view reaches the map's last column and row, so the view
+// never leaves the map; cells of the tile window beyond the map then lie off the screen and are
+// not drawn. A pixel shows the map when its centre lies on a tile. With the map's right edge
+// 1024 units from the screen's left edge (scroll x 1856) that edge would lie at pixel position
+// 1023.13, short of the last column's centre, and leave the column black; the horizontal limit
+// is therefore one scroll step earlier, where the edge lies at 1027.1. The bottom edge at
+// scroll y 2112 lies at 767.65, past the last row's centre.
+constexpr double SCROLL_X_MAX = MAP_COLUMNS * TILE_SIZE - SCREEN_WIDTH - SCROLL_STEP;  // 1852
+constexpr double SCROLL_Y_MAX = MAP_ROWS * TILE_SIZE - SCREEN_HEIGHT;                  // 2112
 
 // Scancodes of the arrow keys.
 constexpr int32_t SCANCODE_LEFT = 75;

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Measures the viewer in a private Xvfb display: the time from its start to its first drawn frame,
-# and the intervals between frames while the right arrow is held (scrolling). Frames are seen from
-# outside the program, as changes of the screen's contents (bench/frame_watch.cpp, X Damage), so
-# the Windows build under Wine and the native build are timed the same way.
+# Measures the viewer in a private Xvfb display with a window manager: the time from its start to
+# its first drawn frame, and the intervals between frames while the right arrow is held
+# (scrolling). Frames are seen from outside the program, as changes of the screen's contents
+# (bench/frame_watch.cpp, X Damage), so the Windows build under Wine and the native build are
+# timed the same way.
 # Usage: bench/viewer_frames.sh [--native] [RUNS]
 # Without --native: tileview.exe under Wine (the target build); with it: the native viewer
 # (build/native). Prints one table row per build and writes it to build/bench-frames/.
@@ -23,12 +24,12 @@ mkdir -p "$work"
 c++ -O2 -std=c++20 -Wall -Wextra bench/frame_watch.cpp -lXdamage -lX11 -o "$work/frame_watch"
 
 if [ "$native" = yes ]; then
-  tileview_build_native
+  tileview_build_tree native tileview
   app=$root/build/native/app
   label="native (x86-64, SDL OpenGL driver, Mesa llvmpipe)"
   env_dir=$work/native-env
 else
-  tileview_build
+  tileview_build_tree target tileview
   app=$root/build/target/app
   label="Windows build under Wine (32-bit, OpenGL driver, Mesa llvmpipe)"
   env_dir=$work/wine-env
@@ -41,14 +42,14 @@ finish() {
     kill "$pid" 2>/dev/null || true
   done
   if [ "$native" = yes ]; then
-    "$root/cmake/xvfb-env.sh" stop "$env_dir"
+    "$root/cmake/display-env.sh" stop "$env_dir"
   else
     "$root/cmake/wine-env.sh" stop "$env_dir"
   fi
 }
 trap finish EXIT
 if [ "$native" = yes ]; then
-  cmake/xvfb-env.sh start "$env_dir" >/dev/null
+  cmake/display-env.sh start "$env_dir"
 else
   cmake/wine-env.sh start "$env_dir" >/dev/null
 fi
@@ -66,7 +67,7 @@ for run in $(seq 1 "$runs"); do
   sleep 0.5
   launch=$(now)
   if [ "$native" = yes ]; then
-    (cd "$app" && exec "$root/cmake/x-run.sh" "$env_dir" ./tileview) &
+    (cd "$app" && exec "$root/cmake/display-env.sh" run "$env_dir" ./tileview) &
   else
     (cd "$app" && exec "$root/cmake/wine-run.sh" "$env_dir" ./tileview.exe) &
   fi

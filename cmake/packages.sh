@@ -1,7 +1,8 @@
-# Sourced by run.sh and test.sh: installs the Debian packages that the builds and tests need,
-# when any of them is missing. Idempotent; does nothing when everything is there.
+# Sourced by run.sh and test.sh: installs the Debian packages that the builds, the tests and the
+# headless runs need, when any of them is missing, and configures and builds the build trees.
+# Idempotent; does nothing when everything is there and up to date.
 
-tileview_packages="cmake ninja-build g++ make file googletest g++-mingw-w64-i686-posix wine wine32:i386 libgl1:i386 libglx-mesa0:i386 libgl1-mesa-dri:i386 xvfb xauth x11-utils xdotool imagemagick pkg-config libsdl2-dev libgl-dev libglu1-mesa-dev libx11-dev libgl1-mesa-dri"
+tileview_packages="cmake ninja-build g++ make file googletest g++-mingw-w64-i686-posix wine wine32:i386 libgl1:i386 libglx-mesa0:i386 libgl1-mesa-dri:i386 xvfb xauth x11-utils openbox xdotool imagemagick pkg-config libsdl2-dev libgl-dev libglu1-mesa-dev libx11-dev libgl1-mesa-dri"
 
 tileview_missing_packages() {
   missing=""
@@ -28,27 +29,48 @@ tileview_ensure_packages() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing
 }
 
-# Configures (once) and builds the two build trees.
-tileview_build() {
-  jobs=$(nproc 2>/dev/null || echo 2)
-  if [ ! -f build/host/build.ninja ]; then
-    cmake -S . -B build/host -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-  fi
-  if [ ! -f build/target/build.ninja ]; then
-    cmake -S . -B build/target -G Ninja -DCMAKE_BUILD_TYPE=Release \
-      -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i686-mingw.cmake
-  fi
-  cmake --build build/host -j "$jobs"
-  cmake --build build/target -j "$jobs"
+# Configures a build tree once: "host" (native, with the sanitizers), "target" (32-bit Windows)
+# or "native" (native without the sanitizers, for the native viewer: the sanitizers are set for
+# the whole host tree).
+tileview_configure() {
+  case "$1" in
+  host)
+    if [ ! -f build/host/build.ninja ]; then
+      cmake -S . -B build/host -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    fi
+    ;;
+  native)
+    if [ ! -f build/native/build.ninja ]; then
+      cmake -S . -B build/native -G Ninja -DCMAKE_BUILD_TYPE=Release -DTILEVIEW_SANITIZE=OFF
+    fi
+    ;;
+  target)
+    if [ ! -f build/target/build.ninja ]; then
+      cmake -S . -B build/target -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i686-mingw.cmake
+    fi
+    ;;
+  esac
 }
 
-# Configures (once) and builds the native viewer without sanitizers, in a tree of its own
-# (build/native): the sanitizers are set for the whole host tree, and the viewer and its
-# end-to-end checker are all this tree builds.
-tileview_build_native() {
+# Configures one build tree if needed and builds the named targets of it, or all of it.
+# Usage: tileview_build_tree host|target|native [TARGET...]
+tileview_build_tree() {
+  tree=$1
+  shift
+  tileview_configure "$tree"
   jobs=$(nproc 2>/dev/null || echo 2)
-  if [ ! -f build/native/build.ninja ]; then
-    cmake -S . -B build/native -G Ninja -DCMAKE_BUILD_TYPE=Release -DTILEVIEW_SANITIZE=OFF
+  if [ $# -gt 0 ]; then
+    cmake --build "build/$tree" -j "$jobs" --target "$@"
+  else
+    cmake --build "build/$tree" -j "$jobs"
   fi
-  cmake --build build/native -j "$jobs" --target tileview e2e_check
+}
+
+# Configures (once) and builds the whole of the host and target trees, and of the native tree
+# the viewer and its end-to-end checker (all that tree is for).
+tileview_build() {
+  tileview_build_tree host
+  tileview_build_tree target
+  tileview_build_tree native tileview e2e_check
 }

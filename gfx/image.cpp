@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runtime/runtime.h"
+
 // Plain memory work starts as the C library's routines so that the pointers are never null;
 // select_primitives swaps in the MMX versions when the processor has MMX.
 MemCopyFn mem_copy = std::memcpy;
@@ -99,10 +101,10 @@ void* copy_pixels_32(void* destination, const void* source, int32_t count) {
 
 }  // namespace
 
-void set_target(ImageBuffer* image) {
+int32_t set_target(ImageBuffer* image) {
     GfxState* s = gfx_state;
     if (!s) {
-        return;
+        return 0;
     }
     if (image) {
         // The current target stays as it is only while its header still describes the rows
@@ -110,19 +112,18 @@ void set_target(ImageBuffer* image) {
         // reused or freed and allocated again), whose rows the old geometry would overrun.
         const int32_t rows = image->height;
         if (image == s->target && (image->width_x8 >> 3) == s->view_w && rows == s->view_h) {
-            return;
+            return 0;
         }
         if (rows > s->line_table_capacity) {
-            // Grow the row table first: if that fails, the current target stays as it was,
-            // except that this buffer, if it is the target, no longer fits its old geometry and
-            // shows nothing.
+            // Grow the row table first, so that a failure changes nothing: another target stays
+            // whole. This buffer, if it is the target, no longer fits its old geometry, so the
+            // screen becomes the target instead.
             void* grown = std::realloc(s->line_table, static_cast<size_t>(rows) * sizeof(uint8_t*));
             if (!grown) {
                 if (image == s->target) {
-                    s->view_w = 0;
-                    s->view_h = 0;
+                    set_target(nullptr);
                 }
-                return;
+                return ERROR_OUT_OF_MEMORY;
             }
             s->line_table = static_cast<uint8_t**>(grown);
             s->line_table_capacity = rows;
@@ -143,7 +144,7 @@ void set_target(ImageBuffer* image) {
     } else {
         if (!(s->state_flags & STATE_TARGET_IMAGE)) {
             s->target = nullptr;
-            return;
+            return 0;
         }
         s->view_x = saved_screen_viewport.x;
         s->view_y = saved_screen_viewport.y;
@@ -157,6 +158,7 @@ void set_target(ImageBuffer* image) {
         s->state_flags &= ~STATE_TARGET_IMAGE;
     }
     s->target = image;
+    return 0;
 }
 
 void world_to_pixel(float x, float y, int32_t* px, int32_t* py) {
@@ -196,7 +198,9 @@ uint32_t read_pixel(ImageBuffer* image, float x, float y) {
         const int32_t n = trunc_to_int(x);
         return static_cast<uint32_t>(trunc_to_int(query_last_point(n)));
     }
-    set_target(image);
+    if (set_target(image) != 0) {
+        return 0xFFFFFFFF;  // the image could not be made the target: nothing of it can be read
+    }
     int32_t px;
     int32_t py;
     world_to_pixel(x, y, &px, &py);

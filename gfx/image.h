@@ -21,7 +21,11 @@ extern GetPixelFn get_pixel;
 extern FillPixelsFn fill_pixels;
 extern CopyPixelsFn copy_pixels;
 
-void set_target(ImageBuffer* image);
+// Makes the image (null: the screen's work page) the drawing target. Returns 0, or
+// ERROR_OUT_OF_MEMORY when the row table cannot grow to the image's height: then the previous
+// target stays whole, or, when the image was the target with another size, the screen becomes
+// the target. The error number is not set.
+int32_t set_target(ImageBuffer* image);
 void world_to_pixel(float x, float y, int32_t* px, int32_t* py);
 uint32_t read_pixel(ImageBuffer* image, float x, float y);
 float map_coordinate(float value, int32_t kind);

@@ -229,6 +229,11 @@ void change_palette(int32_t index, int32_t color, int32_t g, int32_t b) {
 
 void store_palette_entry(int32_t index, int32_t color) {
     GfxState* s = gfx_state;
+    // Without a mode there is no palette; an index beyond the palette or the attribute map
+    // would write past them.
+    if (!s || index < 0 || index >= entry_limit()) {
+        return;
+    }
     const uint32_t c = static_cast<uint32_t>(color);
     uint32_t packed;
     if (s->default_palette == &palette_256) {

@@ -31,6 +31,8 @@ void decompress_builtin_data();
 int32_t lzw_decode(const uint8_t* source, int32_t source_length, uint8_t* destination, int32_t* length);
 
 void change_palette(int32_t index, int32_t color, int32_t g, int32_t b);
+// Sets one entry without locking or marking rows; does nothing without a mode or for an index
+// beyond the mode's palette (256 entries) or attribute map (16).
 void store_palette_entry(int32_t index, int32_t color);
 void change_palette_array(const int32_t* values);
 void send_palette();

@@ -348,7 +348,8 @@ void set_window_title(StringDesc* title) {
         if (length > WINDOW_TITLE_SIZE - 1) {
             length = WINDOW_TITLE_SIZE - 1;
         }
-        std::memcpy(window_title_buffer, title->data, static_cast<size_t>(length));
+        // The title may be the current one, or part of it: the buffer's own bytes.
+        std::memmove(window_title_buffer, title->data, static_cast<size_t>(length));
     }
     window_title_buffer[length] = 0;
     window_title_buffer[WINDOW_TITLE_SIZE - 1] = 0;

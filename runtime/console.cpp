@@ -40,6 +40,12 @@ struct OutputRecord {
 };
 OutputRecord console_output_record = {0, 0};
 
+// The keys of a graphics mode come from its window, which can always send one; the console's
+// come from its input, which may have ended (a pipe or file on standard input).
+bool no_key_can_come() {
+    return console_hooks.key_hit == nullptr && platform_ops.key_input_ended() != 0;
+}
+
 }  // namespace
 
 const ScancodeKeys scancode_vk_table[SCANCODE_TABLE_ROWS + 1] = {
@@ -300,6 +306,9 @@ void sleep_ms(int32_t ms) {
             wait_key();
         }
         while (key_hit() == 0) {
+            if (no_key_can_come()) {
+                return;
+            }
             platform_ops.sleep(SLEEP_SLICE_MS);
         }
         return;

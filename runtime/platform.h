@@ -103,6 +103,8 @@ struct PlatformOps {
     // arrive as 0 or 0xE0 followed by their code. A negative byte means no input can come.
     int32_t (*key_waiting)();
     int32_t (*read_key_byte)();
+    // 1 once no key is waiting and none can come any more (the input has ended), else 0.
+    int32_t (*key_input_ended)();
 
     // Focus and held keys.
     void* (*foreground_window)();

@@ -332,6 +332,10 @@ int32_t posix_read_key_byte() {
     return key;
 }
 
+int32_t posix_key_input_ended() {
+    return terminal.at_end && terminal.raw_count == 0 && terminal.key_count == 0 ? 1 : 0;
+}
+
 // Finds a cursor position report (ESC [ row ; column R) among the raw bytes and takes it out.
 bool take_cursor_report(int32_t* column) {
     for (int32_t start = 0; start + 6 <= terminal.raw_count; start++) {
@@ -457,12 +461,14 @@ void posix_sleep(uint32_t ms) {
     }
 }
 
+// clang-format off
 constexpr PlatformOps posix_ops = {
     posix_set_float_control,
     posix_std_input_handle,
     posix_std_output_handle,
     posix_key_waiting,
     posix_read_key_byte,
+    posix_key_input_ended,
     posix_foreground_window,
     posix_async_key_state,
     posix_get_console_title,
@@ -478,6 +484,7 @@ constexpr PlatformOps posix_ops = {
     posix_tick_count,
     posix_sleep,
 };
+// clang-format on
 
 }  // namespace
 

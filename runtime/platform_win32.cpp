@@ -24,6 +24,10 @@ int32_t win32_key_waiting() {
 int32_t win32_read_key_byte() {
     return _getch();
 }
+// The console can always send another key.
+int32_t win32_key_input_ended() {
+    return 0;
+}
 
 void* win32_foreground_window() {
     return GetForegroundWindow();
@@ -110,12 +114,14 @@ void win32_sleep(uint32_t ms) {
     Sleep(ms);
 }
 
+// clang-format off
 constexpr PlatformOps win32_ops = {
     win32_set_float_control,
     win32_std_input_handle,
     win32_std_output_handle,
     win32_key_waiting,
     win32_read_key_byte,
+    win32_key_input_ended,
     win32_foreground_window,
     win32_async_key_state,
     win32_get_console_title,
@@ -131,6 +137,7 @@ constexpr PlatformOps win32_ops = {
     win32_tick_count,
     win32_sleep,
 };
+// clang-format on
 
 }  // namespace
 

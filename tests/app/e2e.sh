@@ -4,7 +4,7 @@
 # Usage: e2e.sh SOURCE_DIR BUILD_DIR            tileview.exe under Wine (the target build, with
 #                                               its Wine environment started)
 #        e2e.sh --native SOURCE_DIR BUILD_DIR   the native tileview (a native build, with its
-#                                               test display started by xvfb-env.sh)
+#                                               test display started by display-env.sh)
 # Screenshots stay in BUILD_DIR/e2e for inspection.
 set -u
 native=no
@@ -18,12 +18,12 @@ app=$build/app
 if [ "$native" = yes ]; then
   viewer=$app/tileview
   checker=$build/tests/app/e2e_check
-  runner=$src/cmake/x-run.sh
+  runner=("$src/cmake/display-env.sh" run)
   DISPLAY=":$(cat "$build/xvfb.display")" # never the caller's own display
 else
   viewer=$app/tileview.exe
   checker=$build/tests/app/e2e_check.exe
-  runner=$src/cmake/wine-run.sh
+  runner=("$src/cmake/wine-run.sh")
 fi
 out=$build/e2e
 rm -rf "$out"
@@ -50,10 +50,10 @@ cleanup() {
 trap cleanup EXIT
 
 # Runs the checker in the folder with the textures; its output goes to ours.
-check() { (cd "$out/run" && "$runner" "$build" "$checker" "$@"); }
+check() { (cd "$out/run" && "${runner[@]}" "$build" "$checker" "$@"); }
 
 start_viewer() {
-  (cd "$1" && exec "$runner" "$build" "$viewer") &
+  (cd "$1" && exec "${runner[@]}" "$build" "$viewer") &
   viewer_pid=$!
 }
 
@@ -184,6 +184,32 @@ else
 fi
 shot after-close
 expect_shift down after-close none
+
+# Holding right and down takes the view to the map's bottom-right corner, where it stops: two
+# shots taken a moment apart are then the same. The limits of the scroll position there are the
+# last multiples of 4 at which the map still covers the screen's last pixel column and row.
+limit_x=1852
+limit_y=2112
+xdotool keydown Right keydown Down
+at_limit=no
+previous=""
+for step in $(seq 1 60); do
+  sleep 1.5
+  shot "limit-$step"
+  if [ -n "$previous" ] && [ "$(compare -metric AE "$out/$previous.ppm" "$out/limit-$step.ppm" null: 2>&1)" = 0 ]; then
+    at_limit=yes
+    break
+  fi
+  previous="limit-$step"
+done
+xdotool keyup Right keyup Down
+sleep 0.4
+shot limit
+if [ "$at_limit" = yes ] && check frame ../limit.ppm "$limit_x" "$limit_y"; then
+  pass "held right and down: the view stops with the map at ($limit_x, $limit_y), covering the whole screen"
+else
+  fail "the view at the map's bottom-right corner (stopped: $at_limit)"
+fi
 
 xdotool key q
 wait_exit

@@ -3,8 +3,9 @@
 //
 //   e2e_check frame SHOT.ppm SCROLL_X SCROLL_Y
 //       The screenshot shows the map at this scroll position: the colour around every visible
-//       tile's centre is that of the tile's texture as the map says, and the tiles' edges lie
-//       where the scroll position puts them. Reads texture1.bmp and texture2.bmp.
+//       tile's centre is that of the tile's texture as the map says, the tiles' edges lie where
+//       the scroll position puts them, and the map reaches every edge of the screen. Reads
+//       texture1.bmp and texture2.bmp.
 //   e2e_check shift REFERENCE.ppm SHOT.ppm
 //       Prints "DX DY": the offset by which SHOT shows the scene of REFERENCE moved, i.e. the
 //       scroll position of SHOT minus that of REFERENCE (searched in 0..900 x 0..700).
@@ -265,12 +266,23 @@ int check_frame(const char* shot_path, int scroll_x, int scroll_y) {
             }
         }
     }
-    // Nothing black along the screen's top and left edges: the map starts at the corner.
-    const Color corner = mean(shot, 0, 0, 2);
-    const bool corner_drawn = corner.r + corner.g + corner.b > 60;
-    std::printf("%d tile centres checked, %d wrong; %d texture edges checked, %d misplaced; corner %s\n", checked,
-                wrong, edges, misplaced, corner_drawn ? "drawn" : "black");
-    return checked > 0 && wrong == 0 && misplaced == 0 && corner_drawn ? 0 : 1;
+    // The map covers the whole screen, up to its last pixel column and row: along each of the
+    // four edges no run of pixels is black. (A colour-keyed texel of the brick image can show a
+    // black pixel or two, never a whole run.)
+    constexpr int RUN = 8;
+    int black_runs = 0;
+    auto black = [](const Color& c) { return c.r + c.g + c.b < 60; };
+    for (int x = 0; x + RUN <= shot.width; x += RUN) {
+        black_runs += black(mean(shot, x, 0, RUN, 1)) + black(mean(shot, x, shot.height - 1, RUN, 1));
+    }
+    for (int y = 0; y + RUN <= shot.height; y += RUN) {
+        black_runs += black(mean(shot, 0, y, 1, RUN)) + black(mean(shot, shot.width - 1, y, 1, RUN));
+    }
+    std::printf(
+        "%d tile centres checked, %d wrong; %d texture edges checked, %d misplaced; %d black runs of %d "
+        "pixels along the screen's edges\n",
+        checked, wrong, edges, misplaced, black_runs, RUN);
+    return checked > 0 && wrong == 0 && misplaced == 0 && black_runs == 0 ? 0 : 1;
 }
 
 int find_shift(const char* reference_path, const char* shot_path) {

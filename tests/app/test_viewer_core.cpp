@@ -127,7 +127,7 @@ TEST(TileRenderer, ScrollPositionSelectsTheFirstTileAndItsOffset) {
     };
     const Case cases[] = {
         {0, 0, 0, 0, 0, 0},   {52, 0, 1, 0, 4, 0},          {48, 0, 1, 0, 0, 0},         {44, 92, 0, 1, 44, 44},
-        {0, 100, 0, 2, 0, 4}, {1820, 2060, 37, 42, 44, 44}, {1856, 2112, 38, 44, 32, 0},
+        {0, 100, 0, 2, 0, 4}, {1820, 2060, 37, 42, 44, 44}, {1852, 2112, 38, 44, 28, 0},
     };
     for (const Case& c : cases) {
         scroll_x = c.scroll_x;
@@ -156,7 +156,25 @@ TEST(TileRenderer, ScrollBelowZeroReturnsToZeroBeforeTheFirstTile) {
     EXPECT_EQ(tiles[0].texture_index, 1);
 }
 
-TEST(TileRenderer, ScrollStopsWhereTheScreenMeetsTheMapsEdge) {
+// Where the projection puts a point of the tile plane, given relative to the centre of the
+// window's first tile (x to the right, y downward), in pixels from the screen's left or top edge.
+double projected_x(double px) {
+    const double half_height = std::tan(FIELD_OF_VIEW / 2 * 3.14159265358979323846 / 180) * -VIEW_Z;
+    const double half_width = half_height * SCREEN_WIDTH / SCREEN_HEIGHT;
+    return SCREEN_WIDTH / 2.0 * (1 + (VIEW_X + px) / half_width);
+}
+double projected_y(double py) {
+    const double half_height = std::tan(FIELD_OF_VIEW / 2 * 3.14159265358979323846 / 180) * -VIEW_Z;
+    return SCREEN_HEIGHT / 2.0 * (1 - (VIEW_Y - py) / half_height);
+}
+
+// A pixel shows the map when its centre lies on a tile; rasterisers place edges to a sixteenth
+// of a pixel or better.
+constexpr double EDGE_MARGIN = 1.0 / 16;
+
+// The scroll position stops at the last multiples of the scroll step at which the map still
+// lies under every pixel of the screen; one more step would leave the last column or row empty.
+TEST(TileRenderer, ScrollStopsWhereTheMapStillCoversEveryPixel) {
     clear_map();
     for (int32_t row = 0; row < MAP_ROWS; ++row) {
         tile_map[row][MAP_COLUMNS - 1] = 1.0f;
@@ -166,19 +184,28 @@ TEST(TileRenderer, ScrollStopsWhereTheScreenMeetsTheMapsEdge) {
     std::vector<TilePlacement> tiles = walk();
     EXPECT_EQ(scroll_x, SCROLL_X_MAX);
     EXPECT_EQ(scroll_y, SCROLL_Y_MAX);
+    EXPECT_EQ(std::fmod(SCROLL_X_MAX, SCROLL_STEP), 0.0);
+    EXPECT_EQ(std::fmod(SCROLL_Y_MAX, SCROLL_STEP), 0.0);
     // Columns 38..59 and rows 44..59 lie in the map; the cells beyond are off the screen.
     EXPECT_EQ(tiles.size(), static_cast<size_t>(22 * 16));
+    EXPECT_EQ(tiles.back().texture_index, 1);
     double right = 0;
     double bottom = 0;
     for (const TilePlacement& tile : tiles) {
         right = std::max(right, tile.px + TILE_HALF_SIZE);
         bottom = std::max(bottom, tile.py + TILE_HALF_SIZE);
     }
-    // The map's last column and row end at the screen's right and bottom edges (relative to the
-    // first tile's centre, which sits 24 pixels in from the screen's corner).
-    EXPECT_EQ(right + TILE_HALF_SIZE, SCREEN_WIDTH);
-    EXPECT_EQ(bottom + TILE_HALF_SIZE, SCREEN_HEIGHT);
-    EXPECT_EQ(tiles.back().texture_index, 1);
+    EXPECT_GT(projected_x(right), SCREEN_WIDTH - 0.5 + EDGE_MARGIN);
+    EXPECT_GT(projected_y(bottom), SCREEN_HEIGHT - 0.5 + EDGE_MARGIN);
+    EXPECT_LT(projected_x(right - SCROLL_STEP), SCREEN_WIDTH - 0.5);
+    EXPECT_LT(projected_y(bottom - SCROLL_STEP), SCREEN_HEIGHT - 0.5);
+
+    // At the start the map's first column and row cover the screen's first pixels.
+    scroll_x = 0.0;
+    scroll_y = 0.0;
+    tiles = walk();
+    EXPECT_LT(projected_x(tiles[0].px - TILE_HALF_SIZE), 0.5 - EDGE_MARGIN);
+    EXPECT_LT(projected_y(tiles[0].py - TILE_HALF_SIZE), 0.5 - EDGE_MARGIN);
 }
 
 TEST(TileRenderer, TileNumbersOutsideTheTexturesUseTextureZero) {

@@ -9,6 +9,7 @@
 #include "gfx/image.h"
 #include "gfx/pages.h"
 #include "gfx/state.h"
+#include "runtime/runtime.h"
 #include "tests/gfx/recording_driver.h"
 
 namespace {
@@ -227,6 +228,44 @@ TEST_F(ImageTest, ImageTargetGrowsTheRowTableAndTheScreenComesBack) {
     }
 }
 
+// The row table's growth fails while this is set (the test is linked with realloc wrapped).
+bool refuse_realloc = false;
+
+// An image whose rows the row table cannot take is not made the target: its read fails rather
+// than reading the previous target, which stays whole. A target whose header grew beyond what
+// the table can take gives way to the screen.
+TEST_F(ImageTest, AnImageTheRowTableCannotTakeIsNotReadThroughAnotherTarget) {
+    mode(320, 200, 32);
+    Image small(2, 2, 4);
+    small.set(1, 1, 0x00111111);
+    Image tall(2, 300, 4);
+    tall.set(0, 0, 0x00222222);
+    tall.set(1, 299, 0x00333333);
+    EXPECT_EQ(read_pixel(small.buffer(), 1, 1), 0x00111111u);
+
+    refuse_realloc = true;
+    EXPECT_EQ(read_pixel(tall.buffer(), 0, 0), 0xFFFFFFFFu);
+    EXPECT_EQ(set_target(tall.buffer()), ERROR_OUT_OF_MEMORY);
+    GfxState* s = gfx_state;
+    EXPECT_EQ(s->target, small.buffer());
+    EXPECT_EQ(std::vector<int32_t>({s->view_x, s->view_y, s->view_w, s->view_h}), std::vector<int32_t>({0, 0, 2, 2}));
+    EXPECT_EQ(s->target_pitch, 8);
+    EXPECT_EQ(s->line_table[1], image_pixels(small.buffer()) + 8);
+    EXPECT_EQ(read_pixel(small.buffer(), 1, 1), 0x00111111u);
+
+    small.buffer()->height = 300;
+    EXPECT_EQ(read_pixel(small.buffer(), 1, 1), 0xFFFFFFFFu);
+    EXPECT_EQ(s->target, nullptr);
+    EXPECT_EQ(s->state_flags & STATE_TARGET_IMAGE, 0u);
+    EXPECT_EQ(std::vector<int32_t>({s->view_x, s->view_y, s->view_w, s->view_h}),
+              std::vector<int32_t>({0, 0, 320, 200}));
+    EXPECT_EQ(s->line_table[199], s->pages[s->work_page] + 199 * 320 * 4);
+    refuse_realloc = false;
+
+    EXPECT_EQ(read_pixel(tall.buffer(), 1, 299), 0x00333333u);
+    EXPECT_EQ(s->line_table_capacity, 300);
+}
+
 // A buffer that stays the target while its header changes (reused for another image, or freed
 // and allocated again at the same address) is read with the geometry its header now gives.
 TEST_F(ImageTest, TheSameBufferWithAnotherHeaderIsMeasuredAgain) {
@@ -358,3 +397,9 @@ TEST_F(ImageTest, LastPointFollowsRelativeCoordinates) {
 }
 
 }  // namespace
+
+// Every realloc of the test program comes here; the graphics core's row table is among them.
+extern "C" void* __real_realloc(void* block, size_t size);
+extern "C" void* __wrap_realloc(void* block, size_t size) {
+    return refuse_realloc ? nullptr : __real_realloc(block, size);
+}

@@ -392,6 +392,15 @@ TEST_F(ModeTest, WindowTitleDefaultsToTheProgramNameAndKeepsAnEarlierTitle) {
     ASSERT_EQ(set_screen_mode(13, 0, 1, 0, 0), 0);
     EXPECT_EQ(calls_of("init")[0].text, std::string(127, 'x'));
 
+    // The current title, or a part of it, can be handed back: the bytes overlap the buffer.
+    set_window_title(wrap_cstring("abcdef", 0));
+    StringDesc tail{window_title + 2, 4, 0};
+    set_window_title(&tail);
+    EXPECT_STREQ(window_title, "cdef");
+    StringDesc whole{window_title, 4, 0};
+    set_window_title(&whole);
+    EXPECT_STREQ(window_title, "cdef");
+
     // An empty title is an empty caption; the temporary went back to the pool.
     const int32_t in_use = temp_string_pool.in_use;
     set_window_title(wrap_cstring("", 0));

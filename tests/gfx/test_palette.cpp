@@ -276,11 +276,14 @@ TEST_F(PaletteTest, IndicesBeyondThePaletteOrTheAttributeMapAreIgnored) {
     mode(13);
     change_palette(256, 63, -1, -1);
     change_palette(100000, 63, -1, -1);
+    store_palette_entry(256, 63);
     EXPECT_TRUE(driver_calls.empty());
     mode(9);
     const std::vector<uint8_t> before(gfx_state->attribute_map, gfx_state->attribute_map + 16);
     change_palette(16, 63, -1, -1);
     change_palette(255, 63, -1, -1);
+    store_palette_entry(16, 63);
+    store_palette_entry(-1, 63);
     EXPECT_TRUE(driver_calls.empty());
     EXPECT_EQ(std::vector<uint8_t>(gfx_state->attribute_map, gfx_state->attribute_map + 16), before);
 }
@@ -303,6 +306,7 @@ TEST_F(PaletteTest, TrueColourModesAndNoModeIgnorePaletteCalls) {
     change_palette(-1, 0, 0, 0);
     change_palette(1, 1, 2, 3);
     change_palette_array(values);
+    store_palette_entry(1, 63);
     send_palette();
     EXPECT_TRUE(driver_calls.empty());
 }

@@ -18,6 +18,7 @@ namespace {
 struct FakeConsole {
     std::deque<int32_t> key_bytes;
     int32_t key_reads;
+    bool input_ended;  // no console key comes after key_bytes
 
     std::string title;
     bool title_readable;
@@ -56,6 +57,9 @@ FakeConsole fake;
 
 int32_t fake_key_waiting() {
     return fake.key_bytes.empty() ? 0 : 1;
+}
+int32_t fake_key_input_ended() {
+    return fake.input_ended && fake.key_bytes.empty() ? 1 : 0;
 }
 int32_t fake_read_key_byte() {
     fake.key_reads++;
@@ -137,6 +141,9 @@ uint32_t fake_tick_count() {
 }
 void fake_sleep(uint32_t ms) {
     fake.sleeps.push_back(ms);
+    if (fake.sleeps.size() == 100 && fake.key_bytes.empty()) {
+        fake.key_bytes.push_back('!');  // ends a wait for a console key that the test did not expect
+    }
     if (fake.key_after_sleeps != 0 && static_cast<int32_t>(fake.sleeps.size()) == fake.key_after_sleeps) {
         fake.pending_keys++;
     }
@@ -173,6 +180,7 @@ class Console : public ::testing::Test {
         platform_ops = platform_defaults;
         platform_ops.key_waiting = fake_key_waiting;
         platform_ops.read_key_byte = fake_read_key_byte;
+        platform_ops.key_input_ended = fake_key_input_ended;
         platform_ops.foreground_window = fake_foreground_window;
         platform_ops.async_key_state = fake_async_key_state;
         platform_ops.get_console_title = fake_get_console_title;
@@ -505,12 +513,21 @@ TEST_F(Console, LongSleepEndsWhenAKeyArrivesAndLeavesIt) {
 
 TEST_F(Console, SleepForAKeyDropsWaitingKeysAndWaitsForANewOne) {
     use_key_hooks();
+    fake.input_ended = true;  // the graphics window's keys do not depend on the console's input
     fake.pending_keys = 2;
     fake.key_after_sleeps = 2;
     sleep_ms(-1);
     EXPECT_EQ(fake.wait_key_calls, 2);
     EXPECT_EQ(fake.sleeps, (std::vector<uint32_t>{50, 50}));
     EXPECT_EQ(fake.pending_keys, 1);  // the new key stays
+}
+
+TEST_F(Console, SleepForAKeyEndsWhenTheConsoleInputHasEnded) {
+    fake.key_bytes = {'a', 0xE0, 0x48};
+    fake.input_ended = true;
+    sleep_ms(-1);
+    EXPECT_TRUE(fake.key_bytes.empty());  // the waiting keys were dropped
+    EXPECT_TRUE(fake.sleeps.empty());
 }
 
 TEST_F(Console, SleepWithoutHooksTestsTheConsoleKeys) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,23 @@ TEST(PosixConsole, ReadsKeysFromStandardInput) {
 
     dup2(saved_stdin, STDIN_FILENO);
     close(saved_stdin);
+}
+
+// Waiting for a fresh key ends once standard input has ended, after the keys still in it.
+TEST(PosixConsole, SleepForAKeyReturnsWhenStandardInputHasEnded) {
+    EXPECT_EXIT(
+        {
+            int pipe_fds[2];
+            if (pipe(pipe_fds) != 0 || dup2(pipe_fds[0], STDIN_FILENO) != STDIN_FILENO ||
+                write(pipe_fds[1], "ab", 2) != 2) {
+                std::_Exit(2);
+            }
+            close(pipe_fds[1]);
+            alarm(10);  // a wait that never ends fails the test instead of hanging it
+            sleep_ms(-1);
+            std::_Exit(console_key_hit() == 0 ? 0 : 3);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(PosixConsole, HasNoWindowNoMouseAndNoHeldKeys) {

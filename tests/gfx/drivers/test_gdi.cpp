@@ -554,11 +554,29 @@ TEST_F(GdiTest, KeyStatesFollowTheKeyboardAndTheCloseBoxPostsKey256) {
         int32_t code;
     };
     const Case cases[] = {{VK_LEFT, 0x4B, KEYEVENTF_EXTENDEDKEY, 259}, {'A', 0x1E, 0, 'a'}, {VK_ESCAPE, 0x01, 0, 27}};
+    // A window manager hands a new window the focus a moment after it appears, and the focus
+    // change makes the window system read the keyboard again from the display server, which
+    // undoes a key pressed through keybd_event just before. A press that does not show within a
+    // second is therefore released, its key code taken, and made again.
+    const auto press = [](const Case& c) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            keybd_event(c.virtual_key, c.scancode, c.extended, 0);
+            for (int i = 0; i < 100; ++i) {
+                if (gfx_is_key_down(c.scancode) == -1) {
+                    return true;
+                }
+                Sleep(10);
+            }
+            keybd_event(c.virtual_key, c.scancode, c.extended | KEYEVENTF_KEYUP, 0);
+            wait_for([&] { return gfx_is_key_down(c.scancode) == 0; });
+            take_keys();
+        }
+        return false;
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.scancode));
         EXPECT_EQ(gfx_is_key_down(c.scancode), 0);
-        keybd_event(c.virtual_key, c.scancode, c.extended, 0);
-        EXPECT_TRUE(wait_for([&] { return gfx_is_key_down(c.scancode) == -1; }));
+        EXPECT_TRUE(press(c));
         EXPECT_TRUE(wait_for([] { return gfx_key_hit() == 1; }));
         EXPECT_EQ(gfx_wait_key(), c.code);
         keybd_event(c.virtual_key, c.scancode, c.extended | KEYEVENTF_KEYUP, 0);
