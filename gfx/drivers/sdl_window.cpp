@@ -8,6 +8,7 @@
 #include "gfx/image.h"
 #include "gfx/input.h"
 #include "gfx/palette.h"
+#include "gfx/screen_info.h"
 #include "gfx/state.h"
 #include "runtime/platform.h"
 
@@ -48,6 +49,14 @@ bool start_video() {
         if (SDL_GetDisplayMode(0, i, &mode) == 0) {
             w.modes[w.mode_count++] = {mode.w, mode.h, sdl_format_bits(mode.format)};
         }
+    }
+    SDL_DisplayMode desktop;
+    if (SDL_GetDesktopDisplayMode(0, &desktop) == 0) {
+        w.desktop = {desktop.w, desktop.h, sdl_format_bits(desktop.format)};
+        w.desktop_refresh_rate = desktop.refresh_rate > 0 ? desktop.refresh_rate : 0;
+    } else {
+        w.desktop = {0, 0, 0};
+        w.desktop_refresh_rate = 0;
     }
     return true;
 }
@@ -356,6 +365,9 @@ int32_t sdl_key_code(SDL_Scancode scancode, SDL_Keycode keycode, uint16_t modifi
         return 0;
     }
     const uint32_t virtual_key = sdl_virtual_key(scancode, (modifiers & KMOD_NUM) != 0);
+    if (virtual_key == VK_F10) {
+        return 0;  // a system key
+    }
     const int32_t extended = extended_key_code(virtual_key);
     if (extended != 0) {
         return extended;
@@ -565,19 +577,39 @@ void sdl_window_set_title(const char* title) {
     sdl_window_unlock();
 }
 
-int32_t* sdl_fetch_modes(int32_t depth, int32_t* count) {
-    SdlWindowState& w = sdl_window_state;
-    const bool running = SDL_AtomicGet(&w.is_running) != 0;
-    if (!running) {
-        // No driver runs: start video here just long enough to read the list.
-        if (!start_video()) {
-            *count = 0;
-            return nullptr;
-        }
-    } else if (sdl_update_lock) {
+namespace {
+
+// Brackets a read of what start_video found about the display: with a driver running, under its
+// lock; without one, video starts on the calling thread just long enough for the read. False
+// when video cannot start (no display): there is nothing to read and nothing to end.
+bool begin_display_read(bool* running) {
+    *running = SDL_AtomicGet(&sdl_window_state.is_running) != 0;
+    if (!*running) {
+        return start_video();
+    }
+    if (sdl_update_lock) {
         sdl_window_lock();
     }
+    return true;
+}
+
+void end_display_read(bool running) {
+    if (!running) {
+        stop_video();
+    } else if (sdl_update_lock) {
+        sdl_window_unlock();
+    }
+}
+
+}  // namespace
+
+int32_t* sdl_fetch_modes(int32_t depth, int32_t* count) {
+    SdlWindowState& w = sdl_window_state;
     *count = 0;
+    bool running = false;
+    if (!begin_display_read(&running)) {
+        return nullptr;
+    }
     int32_t* list = nullptr;
     for (int32_t i = 0; i < w.mode_count; ++i) {
         if (w.modes[i].bits != depth) {
@@ -591,12 +623,25 @@ int32_t* sdl_fetch_modes(int32_t depth, int32_t* count) {
         list[*count] = w.modes[i].width << 16 | w.modes[i].height;
         ++*count;
     }
-    if (!running) {
-        stop_video();
-    } else if (sdl_update_lock) {
-        sdl_window_unlock();
-    }
+    end_display_read(running);
     return list;
+}
+
+void get_desktop_info(int32_t* width, int32_t* height, int32_t* bits_per_pixel, int32_t* refresh_rate) {
+    SdlWindowState& w = sdl_window_state;
+    *width = 0;
+    *height = 0;
+    *bits_per_pixel = 0;
+    *refresh_rate = 0;
+    bool running = false;
+    if (!begin_display_read(&running)) {
+        return;  // no display: no desktop to describe
+    }
+    *width = w.desktop.width;
+    *height = w.desktop.height;
+    *bits_per_pixel = w.desktop.bits;
+    *refresh_rate = w.desktop_refresh_rate;
+    end_display_read(running);
 }
 
 void sdl_pump_events() {

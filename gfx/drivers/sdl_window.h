@@ -45,9 +45,12 @@ struct SdlWindowState {
     const char* title;
     int32_t video_started;  // the owner has started SDL's video subsystem
     int32_t start_failed;   // the update thread's set-up failed
-    // The display modes found when video started, for fetch_modes from any thread.
+    // The display modes and the desktop's mode found when video started, for fetch_modes and
+    // get_desktop_info from any thread.
     SdlModeEntry modes[SDL_MODE_LIST_CAPACITY];
     int32_t mode_count;
+    SdlModeEntry desktop;
+    int32_t desktop_refresh_rate;
     // Requests staged by other threads, carried out by the owner at its next pump.
     char pending_title[SDL_TITLE_SIZE];
     int32_t has_pending_title;
@@ -92,6 +95,8 @@ void sdl_window_set_title(const char* title);
 // Lists the display sizes at this depth (entries (width << 16) | height, a heap array), from the
 // running driver's list or, without one, from a short start of video on the calling thread.
 int32_t* sdl_fetch_modes(int32_t depth, int32_t* count);
+// get_desktop_info (gfx/screen_info.h) of the native build lives in this layer too: the desktop's
+// size, bits per pixel and refresh rate as SDL reports them, read the same way as the mode list.
 
 // Owner thread only.
 void sdl_pump_events();
@@ -116,8 +121,9 @@ bool sdl_find_display_mode(int32_t width, int32_t height, bool exact_height, SDL
 uint32_t sdl_virtual_key(SDL_Scancode scancode, bool num_lock);
 // The key code a key press posts: extended keys, and the control characters that produce no
 // text (Enter 13, Escape 27, Backspace 8, Tab 9, Ctrl+letter 1..26); 0 when the key posts
-// nothing itself (characters come with the text that follows it). With Alt held (and not Ctrl,
-// which makes AltGr) a key is a system key and posts nothing.
+// nothing itself (characters come with the text that follows it). System keys post nothing, as
+// on Windows, where they reach a window as system keys: any key with Alt held (and not Ctrl,
+// which makes AltGr), and F10 with any modifiers (the menu key there).
 int32_t sdl_key_code(SDL_Scancode scancode, SDL_Keycode keycode, uint16_t modifiers);
 // Decodes text of one key press (UTF-8) into key codes: one per character 1..255, nothing for
 // characters beyond. Returns the number of codes stored (at most `capacity`).

@@ -14,6 +14,7 @@
 #include "gfx/drivers/sdl_window.h"
 #include "gfx/input.h"
 #include "gfx/palette.h"
+#include "gfx/screen_info.h"
 #include "gfx/state.h"
 #include "runtime/strings.h"
 #include "tests/gfx/drivers/hand_state.h"
@@ -212,10 +213,12 @@ TEST_F(SdlDriverTest, KeysReachTheRingAndTheKeyStates) {
     ASSERT_NE(w, 0u);
     ASSERT_TRUE(wait_for([] { return sdl_window_state.is_active != 0; }));
 
-    // Extended keys, control characters, a shifted letter; F11 posts nothing. (Alt+F4 is left to
-    // the unit test of the translation: a window manager may take it as the close request.)
-    ASSERT_TRUE(xdotool("key --delay 30 Up Next F1 F10 F11 Escape Return BackSpace Tab shift+a q ctrl+c KP_Up"));
-    const std::vector<int32_t> expected = {257, 266, 267, 276, 27, 13, 8, 9, 'A', 'q', 3, 257};
+    // Extended keys, control characters, a shifted letter; the system keys F10 and Alt+F4 and
+    // the key F11 post nothing, and Alt+F4 closes nothing either (the test display's window
+    // manager binds no keys, so the window gets it).
+    ASSERT_TRUE(
+        xdotool("key --delay 30 Up Next F1 F9 F10 F11 Escape Return BackSpace Tab shift+a q ctrl+c alt+F4 KP_Up"));
+    const std::vector<int32_t> expected = {257, 266, 267, 275, 27, 13, 8, 9, 'A', 'q', 3, 257};
     std::vector<int32_t> seen;
     wait_for([&] {
         gfx_auto_lock();
@@ -226,6 +229,8 @@ TEST_F(SdlDriverTest, KeysReachTheRingAndTheKeyStates) {
         return seen.size() >= expected.size();
     });
     EXPECT_EQ(seen, expected);
+    EXPECT_EQ(windows_named(x.display, "sdl keys").size(), 1u);
+    EXPECT_NE(gfx_state, nullptr);
 
     // Held keys by scancode: the arrow and its keypad twin share scancode 75, shifts 42 and 54.
     const struct {
@@ -424,6 +429,41 @@ TEST(SdlDriverModes, FetchModesListsTheDisplaySizesAtADepth) {
     EXPECT_EQ(count, 0);
     EXPECT_EQ(modes, nullptr);
     EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+}
+
+TEST(SdlDriverModes, DesktopInfoWithAndWithoutARunningDriver) {
+    XConnection x;
+    ASSERT_NE(x.display, nullptr);
+    int32_t width = 0, height = 0, bits = 0, rate = -1;
+    get_desktop_info(&width, &height, &bits, &rate);
+    EXPECT_EQ(width, 1024);
+    EXPECT_EQ(height, 768);
+    EXPECT_EQ(bits, 32);
+    EXPECT_GE(rate, 0);
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u) << "a short start of video, ended again";
+
+    // With the update thread owning video, the desktop is read from what it found; a full-screen
+    // mode of another height does not change it.
+    setenv("VOREV", "SDL", 1);
+    ASSERT_EQ(set_screen_size(1024, 600, 16, 1, MODE_FULLSCREEN, 0), 0);
+    int32_t running_width = 0, running_height = 0, running_bits = 0, running_rate = -1;
+    get_desktop_info(&running_width, &running_height, &running_bits, &running_rate);
+    EXPECT_EQ(running_width, 1024);
+    EXPECT_EQ(running_height, 768);
+    EXPECT_EQ(running_bits, 32);
+    EXPECT_EQ(running_rate, rate);
+    ASSERT_EQ(set_screen_mode(0, 0, 0, 0, 0), 0);
+    unsetenv("VOREV");
+
+    // Without a display there is no desktop.
+    const std::string saved = std::getenv("DISPLAY");
+    unsetenv("DISPLAY");
+    get_desktop_info(&width, &height, &bits, &rate);
+    EXPECT_EQ(width, 0);
+    EXPECT_EQ(height, 0);
+    EXPECT_EQ(bits, 0);
+    EXPECT_EQ(rate, 0);
+    setenv("DISPLAY", saved.c_str(), 1);
 }
 
 }  // namespace

@@ -56,7 +56,9 @@ TEST(SdlKeyCode, ExtendedKeysControlCharactersAndSystemKeys) {
         {SDL_SCANCODE_KP_8, SDLK_KP_8, KMOD_NUM, 0},  // on: a digit, which comes as text
         {SDL_SCANCODE_PAGEDOWN, SDLK_PAGEDOWN, KMOD_SHIFT, 266},
         {SDL_SCANCODE_F1, SDLK_F1, 0, 267},
-        {SDL_SCANCODE_F10, SDLK_F10, 0, 276},
+        {SDL_SCANCODE_F9, SDLK_F9, 0, 275},
+        {SDL_SCANCODE_F10, SDLK_F10, 0, 0},  // the system's menu key: posts nothing, as on Windows
+        {SDL_SCANCODE_F10, SDLK_F10, KMOD_LCTRL, 0},
         {SDL_SCANCODE_F11, SDLK_F11, 0, 0},
         {SDL_SCANCODE_RETURN, SDLK_RETURN, 0, 13},
         {SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, 0, 13},
