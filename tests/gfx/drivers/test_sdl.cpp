@@ -151,9 +151,12 @@ TEST_F(SdlDriverTest, WindowShowsTheVisiblePageInEveryDepth) {
         ASSERT_STREQ(gfx_state->driver->name, "SDL");
         const Window w = window(c.title);
         ASSERT_NE(w, 0u);
+        // A window of the mode's size, centred on the 1024 x 768 display.
         const Placement place = placement_of(x.display, w);
         EXPECT_EQ(place.width, gfx_state->width);
         EXPECT_EQ(place.height, gfx_state->height * gfx_state->row_repeat);
+        EXPECT_EQ(place.x, (1024 - place.width) / 2);
+        EXPECT_EQ(place.y, (768 - place.height) / 2);
         // The blitters convert whole units of up to 8 pixels; the rest of an odd row is left to
         // the display's own background.
         const int32_t columns = gfx_state->width & ~7;

@@ -86,6 +86,8 @@ TEST_F(SdlOpenGlTest, WindowedModeHasACurrentContextAndFlipPresents) {
     const Placement place = placement_of(x.display, w);
     EXPECT_EQ(place.width, 320);
     EXPECT_EQ(place.height, 240);
+    EXPECT_EQ(place.x, (1024 - 320) / 2);
+    EXPECT_EQ(place.y, (768 - 240) / 2);
 
     const struct {
         float r, g, b;
