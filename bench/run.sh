@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
-# Measures the blitters; the source of the tables in docs/benchmarks.md.
-#  1. Host: builds build/bench (optimised, no sanitizers) and runs blit_bench, every member
-#     against memcpy and SDL2 on the same pixels; table in build/bench/blit_table.md.
-#  2. 32-bit Windows build: builds build/bench-target and runs blit_timing under Wine, the
-#     portable and MMX members as the product runs them; table in
-#     build/bench-target/blit_timing_table.md. Skipped with --no-target.
-# Other arguments go to blit_bench (e.g. --benchmark_filter=...).
-# Usage: bench/run.sh [--no-target] [benchmark arguments...]
+# Measures the blitters and the memory primitives; the source of the tables in docs/benchmarks.md.
+# One run builds the benchmark programs in three builds and runs them one after the other:
+#  1. 32-bit Linux (build/bench-m32: the host's GCC with -m32 from g++-multilib, Debian's 32-bit
+#     SDL2): the product's instruction set with SDL2 beside it, the table the targets are read
+#     from;
+#  2. the host (build/bench: x86-64, optimised, no sanitizers), with the host's SDL2;
+#  3. the 32-bit Windows build (build/bench-target) under Wine, the build users run, compared
+#     item by item with 1 (skipped with --no-target).
+# Every figure comes from interleaved rounds and their medians (bench/bench_common.h). The
+# report, docs-ready Markdown with the machine, its load and all tables, goes to standard output
+# and to build/bench/report.md.
+# Options: --no-target, and --rounds=N --seconds=S --filter=TEXT for every program.
+# Usage: bench/run.sh [--no-target] [--rounds=N] [--seconds=S] [--filter=TEXT]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -22,26 +27,90 @@ for arg in "$@"; do
 done
 
 . cmake/packages.sh
-tileview_ensure_packages libsdl2-dev libbenchmark-dev
+tileview_ensure_packages libsdl2-dev g++-multilib libsdl2-dev:i386
 
-if [ ! -f build/bench/build.ninja ]; then
-  cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTILEVIEW_SANITIZE=OFF -DTILEVIEW_BENCHMARKS=ON
-fi
-cmake --build build/bench -j 2 --target blit_bench
-build/bench/bench/blit_bench \
-  --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
-  --benchmark_report_aggregates_only=true --benchmark_min_time=0.1 \
-  --table=build/bench/blit_table.md ${args[@]+"${args[@]}"}
+# The benchmark programs of bench/CMakeLists.txt that this script runs in every build. A program
+# joins by being named here and taking --table=FILE (its Markdown tables), --rates=FILE (its
+# figures as "name<TAB>rate" lines) and the timing options.
+programs="blit_timing"
 
-if [ "$target" = 1 ]; then
-  if [ ! -f build/bench-target/build.ninja ]; then
-    cmake -S . -B build/bench-target -G Ninja -DCMAKE_BUILD_TYPE=Release \
-      -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i686-mingw.cmake -DTILEVIEW_BENCHMARKS=ON
+# configure BUILD_DIR [cmake arguments...]: once per build tree.
+configure() {
+  local dir=$1
+  shift
+  if [ ! -f "$dir/build.ninja" ]; then
+    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTILEVIEW_BENCHMARKS=ON "$@" >/dev/null
   fi
-  cmake --build build/bench-target -j 2 --target blit_timing
-  echo
-  echo "32-bit build under Wine:"
-  # A console program: no display needed.
-  DISPLAY= cmake/wine-run.sh "$root/build/bench-target" build/bench-target/bench/blit_timing.exe \
-    --table=build/bench-target/blit_timing_table.md
+  # shellcheck disable=SC2086
+  cmake --build "$dir" -j 2 --target $programs >/dev/null
+}
+
+load() {
+  cut -d' ' -f1-3 /proc/loadavg
+}
+
+# run BUILD_NAME BUILD_DIR [runner...]: every program of the build; tables in BUILD_DIR/NAME.md,
+# figures in BUILD_DIR/NAME.rates.
+run() {
+  local name=$1 dir=$2
+  shift 2
+  for program in $programs; do
+    local exe="$dir/bench/$program"
+    [ -f "$exe.exe" ] && exe="$exe.exe"
+    echo "Running $program ($name)..." >&2
+    local before after
+    before=$(load)
+    "$@" "$exe" --table="$dir/$program.md" --rates="$dir/$program.rates" ${args[@]+"${args[@]}"} >/dev/null
+    after=$(load)
+    echo "Load average (1, 5, 15 min) before: $before; after: $after." >"$dir/$program.load"
+  done
+}
+
+configure build/bench-m32 -DTILEVIEW_SANITIZE=OFF -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-linux-m32.cmake
+configure build/bench -DTILEVIEW_SANITIZE=OFF
+if [ "$target" = 1 ]; then
+  configure build/bench-target -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i686-mingw.cmake
 fi
+
+run m32 build/bench-m32
+run host build/bench
+if [ "$target" = 1 ]; then
+  # Console programs: no display needed.
+  run windows build/bench-target env DISPLAY= cmake/wine-run.sh "$root/build/bench-target"
+fi
+
+report=build/bench/report.md
+{
+  echo "Machine: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'), $(nproc) cores;" \
+    "$(date -u '+%Y-%m-%d %H:%M UTC')."
+  echo
+  for program in $programs; do
+    echo "### $program: 32-bit Linux build"
+    echo
+    cat "build/bench-m32/$program.load"
+    echo
+    cat "build/bench-m32/$program.md"
+    echo
+    echo "### $program: host build"
+    echo
+    cat "build/bench/$program.load"
+    echo
+    cat "build/bench/$program.md"
+    echo
+    if [ "$target" = 1 ]; then
+      echo "### $program: 32-bit Windows build under Wine"
+      echo
+      cat "build/bench-target/$program.load"
+      echo
+      cat "build/bench-target/$program.md"
+      echo
+      echo "### $program: Windows build under Wine (B) against the 32-bit Linux build (A)"
+      echo
+      # blit_timing compares any two figure files.
+      build/bench-m32/bench/blit_timing --compare="build/bench-m32/$program.rates" \
+        --to="build/bench-target/$program.rates"
+      echo
+    fi
+  done
+} >"$report"
+cat "$report"

@@ -9,7 +9,7 @@
 #include "runtime/runtime.h"
 
 // Plain memory work starts as the C library's routines so that the pointers are never null;
-// select_primitives swaps in the MMX versions when the processor has MMX.
+// select_primitives swaps in the routines of the processor's instruction level.
 MemCopyFn mem_copy = std::memcpy;
 MemFillFn mem_fill = std::memset;
 PutPixelFn put_pixel = nullptr;
@@ -331,10 +331,20 @@ void select_primitives() {
     if (!s) {
         return;
     }
-    if (has_mmx()) {
+    // With MMX alone the MMX routines move 8 bytes at a time. From SSE2 on, the copy is the C
+    // library's, which moves 16 bytes or more at a time (and uses string moves for large blocks),
+    // and the fill is our own 16-byte one: the C library's memset of some platforms is several
+    // times slower.
+    const int32_t level = simd_level();
+    if (level >= SIMD_MMX) {
+        s->state_flags |= STATE_HAS_MMX;
+    }
+    if (level == SIMD_MMX) {
         mem_copy = mmx_mem_copy;
         mem_fill = mmx_mem_fill;
-        s->state_flags |= STATE_HAS_MMX;
+    } else if (level >= SIMD_SSE2) {
+        mem_copy = std::memcpy;
+        mem_fill = sse2_mem_fill;
     } else {
         mem_copy = std::memcpy;
         mem_fill = std::memset;

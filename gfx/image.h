@@ -39,3 +39,18 @@ void select_primitives();
 int32_t has_mmx();
 void* mmx_mem_copy(void* destination, const void* source, size_t count);
 void* mmx_mem_fill(void* destination, int value, size_t count);
+void* sse2_mem_fill(void* destination, int value, size_t count);
+
+// Vector instruction levels, each including the ones below it.
+constexpr int32_t SIMD_NONE = 0;
+constexpr int32_t SIMD_MMX = 1;
+constexpr int32_t SIMD_SSE2 = 2;
+constexpr int32_t SIMD_SSSE3 = 3;
+constexpr int32_t SIMD_LEVELS = 4;
+
+// The processor's level, found by CPUID on the first call and kept, lowered to
+// simd_level_limit. select_primitives and select_blitter choose by it.
+int32_t simd_level();
+// The highest level that simd_level reports (SIMD_SSSE3 unless changed); tests lower it to run
+// the members and primitives of each level on one processor.
+extern int32_t simd_level_limit;

@@ -1,8 +1,9 @@
-// Processor test for MMX and the MMX memory copy and fill that replace memcpy and memset
-// when the processor has it.
+// Processor tests (MMX, and the vector level that chooses the wider blitters) and the MMX
+// memory copy and fill that replace memcpy and memset on processors with MMX but not SSE2.
 #include <cstring>
 
 #include "gfx/image.h"
+#include "gfx/sanitizer_checks.h"
 
 #if defined(__i386__) || defined(__x86_64__)
 #define TILEVIEW_X86 1
@@ -59,24 +60,59 @@ uintptr_t toggle_id_flag() {
     return before ^ after;
 }
 
-uint32_t cpuid_leaf1_edx() {
+// The feature words of CPUID leaf 1.
+struct CpuFeatures {
+    uint32_t ecx;
+    uint32_t edx;
+};
+
+CpuFeatures cpuid_leaf1() {
     uint32_t eax = 1;
     uint32_t ebx;
     uint32_t ecx = 0;
     uint32_t edx;
     __asm__ volatile("cpuid" : "+a"(eax), "=b"(ebx), "+c"(ecx), "=d"(edx));
-    return edx;
+    return {ecx, edx};
 }
+
+constexpr uint32_t CPUID_EDX_MMX = 1u << 23;
+constexpr uint32_t CPUID_EDX_SSE2 = 1u << 26;
+constexpr uint32_t CPUID_ECX_SSSE3 = 1u << 9;
 #endif
 
+int32_t detect_simd_level() {
+#if TILEVIEW_X86
+    if (!(toggle_id_flag() & 0x200000)) {
+        return SIMD_NONE;
+    }
+    const CpuFeatures features = cpuid_leaf1();
+    if (!(features.edx & CPUID_EDX_MMX)) {
+        return SIMD_NONE;
+    }
+    if (!(features.edx & CPUID_EDX_SSE2)) {
+        return SIMD_MMX;
+    }
+    return features.ecx & CPUID_ECX_SSSE3 ? SIMD_SSSE3 : SIMD_SSE2;
+#else
+    return SIMD_NONE;
+#endif
+}
+
 }  // namespace
+
+int32_t simd_level_limit = SIMD_SSSE3;
+
+int32_t simd_level() {
+    static const int32_t detected = detect_simd_level();
+    return detected < simd_level_limit ? detected : simd_level_limit;
+}
 
 int32_t has_mmx() {
 #if TILEVIEW_X86
     if (!(toggle_id_flag() & 0x200000)) {
         return 0;
     }
-    return (cpuid_leaf1_edx() >> 23) & 1;
+    return (cpuid_leaf1().edx & CPUID_EDX_MMX) ? 1 : 0;
 #else
     return 0;
 #endif
@@ -87,6 +123,9 @@ int32_t has_mmx() {
 // No MMX instruction runs (and no EMMS) when no whole block is left.
 
 MMX_CODE void* mmx_mem_copy(void* destination, const void* source, size_t count) {
+    // The block moves below are assembly.
+    sanitizer_check_range(source, count, false);
+    sanitizer_check_range(destination, count, true);
     uint8_t* d = static_cast<uint8_t*>(destination);
     const uint8_t* s = static_cast<const uint8_t*>(source);
     if (count & 1) {
@@ -126,6 +165,7 @@ MMX_CODE void* mmx_mem_copy(void* destination, const void* source, size_t count)
 }
 
 MMX_CODE void* mmx_mem_fill(void* destination, int value, size_t count) {
+    sanitizer_check_range(destination, count, true);
     uint8_t* d = static_cast<uint8_t*>(destination);
     const uint32_t pattern = (static_cast<uint32_t>(value) & 0xFF) * 0x01010101u;
     if (count & 1) {

@@ -2,6 +2,7 @@
 #include "gfx/blit/blit.h"
 
 #include "gfx/blit/members.h"
+#include "gfx/image.h"
 #include "gfx/state.h"
 
 namespace {
@@ -47,54 +48,44 @@ int32_t destination_column(int32_t destination_bits) {
     }
 }
 
-// [source class][destination][red_low]; null = pair not supported.
-using SelectionTable = Blitter[3][DEST_COUNT][2];
+// The members of one cell, by instruction level: [SIMD_NONE] is the portable member (null = pair
+// not supported), [SIMD_MMX] the MMX member, and the wider levels hold the SSE2 and SSSE3
+// versions where a cell has one (null = the member of the level below serves).
+using Cell = Blitter[SIMD_LEVELS];
 
-const SelectionTable portable_set = {
+// [source class][destination][red_low]
+const Cell selection_table[3][DEST_COUNT][2] = {
     {
-        {blit_copy, blit_copy},
-        {blit_8_to_15, blit_8_to_15_rl},
-        {blit_8_to_16, blit_8_to_16_rl},
-        {blit_8_to_24, blit_8_to_24_rl},
-        {blit_8_to_32, blit_8_to_32_rl},
+        {{blit_copy, blit_copy}, {blit_copy, blit_copy}},
+        {{blit_8_to_15, blit_8_to_15_mmx, blit_8_to_15_sse2},
+         {blit_8_to_15_rl, blit_8_to_15_rl_mmx, blit_8_to_15_rl_sse2}},
+        {{blit_8_to_16, blit_8_to_16_mmx, blit_8_to_16_sse2},
+         {blit_8_to_16_rl, blit_8_to_16_rl_mmx, blit_8_to_16_rl_sse2}},
+        {{blit_8_to_24, blit_8_to_24_mmx, blit_8_to_24_sse2, blit_8_to_24_ssse3},
+         {blit_8_to_24_rl, blit_8_to_24_rl_mmx, blit_8_to_24_rl_sse2, blit_8_to_24_rl_ssse3}},
+        {{blit_8_to_32, blit_8_to_32_mmx, blit_8_to_32_sse2},
+         {blit_8_to_32_rl, blit_8_to_32_rl_mmx, blit_8_to_32_rl_sse2}},
     },
     {
-        {nullptr, nullptr},
-        {blit_16_to_15, blit_16_to_15_rl},
-        {blit_copy, blit_16_to_16_rl},
-        {blit_16_to_24, blit_16_to_24},
-        {blit_16_to_32, blit_16_to_32},
+        {{}, {}},
+        {{blit_16_to_15, blit_16_to_15_mmx, blit_16_to_15_sse2},
+         {blit_16_to_15_rl, blit_16_to_15_rl_mmx, blit_16_to_15_rl_sse2}},
+        {{blit_copy, blit_copy}, {blit_16_to_16_rl, blit_16_to_16_rl_mmx, blit_16_to_16_rl_sse2}},
+        {{blit_16_to_24, blit_16_to_24_mmx, blit_16_to_24_sse2, blit_16_to_24_ssse3},
+         {blit_16_to_24, blit_16_to_24_mmx, blit_16_to_24_rl_sse2, blit_16_to_24_rl_ssse3}},
+        {{blit_16_to_32, blit_16_to_32_mmx, blit_16_to_32_sse2},
+         {blit_16_to_32, blit_16_to_32_mmx, blit_16_to_32_rl_sse2}},
     },
     {
-        {nullptr, nullptr},
-        {blit_32_to_15, blit_32_to_15_rl},
-        {blit_32_to_16, blit_32_to_16_rl},
-        {blit_32_to_24, blit_32_to_24_rl},
-        {blit_copy, blit_32_to_32_rl},
-    },
-};
-
-const SelectionTable mmx_set = {
-    {
-        {blit_copy, blit_copy},
-        {blit_8_to_15_mmx, blit_8_to_15_rl_mmx},
-        {blit_8_to_16_mmx, blit_8_to_16_rl_mmx},
-        {blit_8_to_24_mmx, blit_8_to_24_rl_mmx},
-        {blit_8_to_32_mmx, blit_8_to_32_rl_mmx},
-    },
-    {
-        {nullptr, nullptr},
-        {blit_16_to_15_mmx, blit_16_to_15_rl_mmx},
-        {blit_copy, blit_16_to_16_rl_mmx},
-        {blit_16_to_24_mmx, blit_16_to_24_mmx},
-        {blit_16_to_32_mmx, blit_16_to_32_mmx},
-    },
-    {
-        {nullptr, nullptr},
-        {blit_32_to_15_mmx, blit_32_to_15_rl_mmx},
-        {blit_32_to_16_mmx, blit_32_to_16_rl_mmx},
-        {blit_32_to_24_mmx, blit_32_to_24_rl_mmx},
-        {blit_copy, blit_32_to_32_rl_mmx},
+        {{}, {}},
+        {{blit_32_to_15, blit_32_to_15_mmx, blit_32_to_15_sse2},
+         {blit_32_to_15_rl, blit_32_to_15_rl_mmx, blit_32_to_15_rl_sse2}},
+        {{blit_32_to_16, blit_32_to_16_mmx, blit_32_to_16_sse2},
+         {blit_32_to_16_rl, blit_32_to_16_rl_mmx, blit_32_to_16_rl_sse2}},
+        {{blit_32_to_24, blit_32_to_24_mmx, blit_32_to_24_sse2, blit_32_to_24_ssse3},
+         {blit_32_to_24_rl, blit_32_to_24_rl_mmx, blit_32_to_24_rl_sse2, blit_32_to_24_rl_ssse3}},
+        {{blit_copy, blit_copy},
+         {blit_32_to_32_rl, blit_32_to_32_rl_mmx, blit_32_to_32_rl_sse2, blit_32_to_32_rl_ssse3}},
     },
 };
 
@@ -122,12 +113,23 @@ Blitter select_blitter(int32_t destination_bits, int32_t red_low) {
     if (blit_table != nullptr) {
         fill_blit_table(blit_table, red_low);
     }
-    const bool use_mmx = (gfx_state->state_flags & STATE_HAS_MMX) != 0 && gfx_state->row_repeat == 1;
-    const SelectionTable& set = use_mmx ? mmx_set : portable_set;
     const SourceClass source = source_class(gfx_state->depth);
     const int32_t column = destination_column(destination_bits);
     if (source == SOURCE_NONE || column < 0) {
         return nullptr;
     }
-    return set[source][column][red_low != 0 ? 1 : 0];
+    const Cell& cell = selection_table[source][column][red_low != 0 ? 1 : 0];
+    // The vector set (MMX and its wider versions) serves single-scan modes on processors with
+    // MMX; within it the processor's level picks the widest member the cell has.
+    if ((gfx_state->state_flags & STATE_HAS_MMX) == 0 || gfx_state->row_repeat != 1 || cell[SIMD_NONE] == nullptr) {
+        return cell[SIMD_NONE];
+    }
+    int32_t level = simd_level();
+    if (level < SIMD_MMX) {
+        level = SIMD_MMX;
+    }
+    while (cell[level] == nullptr) {
+        --level;
+    }
+    return cell[level];
 }

@@ -1,7 +1,9 @@
 // The MMX blitters: the same pixels as the portable members, four pixels per step (eight for
-// 16-bit to 15/16-bit) in 64-bit MMX registers. Each member ends with EMMS so that x87
-// floating-point code on the same thread works afterwards. Members from 8-bit sources put the
-// 256 palette entries through the conversion once per call, so that a pixel costs one lookup.
+// 16-bit to 15/16-bit) in 64-bit MMX registers; the pixels of a row that do not fill a step
+// are converted one at a time with the portable rules, so every pixel of the row is written and
+// nothing beyond it. Each member ends with EMMS so that x87 floating-point code on the same
+// thread works afterwards. Members from 8-bit sources put the 256 palette entries through the
+// conversion once per call, so that a pixel costs one lookup.
 //
 // The whole file is compiled for MMX; the 32-bit build does not enable it by default, and the
 // selection only hands these members out when the processor test found MMX.
@@ -9,7 +11,7 @@
 #include <cstring>
 
 #include "gfx/blit/members.h"
-#include "gfx/blit/unaligned.h"
+#include "gfx/blit/pixel_rules.h"
 #include "gfx/state.h"
 
 #pragma GCC target("mmx")
@@ -135,10 +137,13 @@ inline void blit_8_to_16bit_mmx(uint8_t* destination, int32_t destination_pitch,
             const __m64 b = pair(table[(indices >> 16) & 0xFF], table[indices >> 24]);
             store64(d + 8 * i, _mm_packs_pi32(a, b));
         }
+        for (int32_t x = steps * 4; x < width; ++x) {
+            store16(d + 2 * x, static_cast<uint32_t>(table[s[x]]));
+        }
     });
 }
 
-template <bool Is15>
+template <bool Is15, uint32_t (*Rule)(uint32_t)>
 inline void blit_32_to_16bit_mmx(uint8_t* destination, int32_t destination_pitch, const PackRule& rule) {
     const __m64 factors = load64(rule.factors);
     const __m64 rb_mask = load64(rule.rb_mask);
@@ -153,11 +158,15 @@ inline void blit_32_to_16bit_mmx(uint8_t* destination, int32_t destination_pitch
             const __m64 pb = to_16bit_lanes<green_shift>(b, rb_mask, factors, green_mask);
             store64(d + 8 * i, pack_lanes<Is15>(pa, pb));
         }
+        for (int32_t x = steps * 4; x < width; ++x) {
+            store16(d + 2 * x, Rule(load32(s + 4 * x)));
+        }
     });
 }
 
-// 16-bit source to a 16-bit destination, eight pixels per step, rule applied per 16-bit lane.
-template <typename LaneRule>
+// 16-bit source to a 16-bit destination, eight pixels per step, rule applied per 16-bit lane;
+// PairRule converts the rest one pixel at a time.
+template <uint32_t (*PairRule)(uint32_t), typename LaneRule>
 inline void blit_16_to_16bit_mmx(uint8_t* destination, int32_t destination_pitch, LaneRule rule) {
     walk_rows_mmx(destination, destination_pitch, 2, [rule](uint8_t* d, const uint8_t* s, int32_t width) {
         const int32_t steps = width / 8;
@@ -166,6 +175,9 @@ inline void blit_16_to_16bit_mmx(uint8_t* destination, int32_t destination_pitch
             const __m64 b = load64(s + 16 * i + 8);
             store64(d + 16 * i, rule(a));
             store64(d + 16 * i + 8, rule(b));
+        }
+        for (int32_t x = steps * 8; x < width; ++x) {
+            store16(d + 2 * x, PairRule(load16(s + 2 * x)));
         }
     });
 }
@@ -217,6 +229,9 @@ inline void blit_8_to_24_mmx_from(uint8_t* destination, int32_t destination_pitc
             store_12_bytes(d + 12 * i, pair(table[indices & 0xFF], table[(indices >> 8) & 0xFF]),
                            pair(table[(indices >> 16) & 0xFF], table[indices >> 24]));
         }
+        for (int32_t x = steps * 4; x < width; ++x) {
+            store24(d + 3 * x, table[s[x]]);
+        }
     });
 }
 
@@ -228,6 +243,9 @@ inline void blit_8_to_32_mmx_from(uint8_t* destination, int32_t destination_pitc
             const uint32_t indices = load32(s + 4 * i);
             store64(d + 16 * i, pair(table[indices & 0xFF], table[(indices >> 8) & 0xFF]));
             store64(d + 16 * i + 8, pair(table[(indices >> 16) & 0xFF], table[indices >> 24]));
+        }
+        for (int32_t x = steps * 4; x < width; ++x) {
+            store32(d + 4 * x, table[s[x]]);
         }
     });
 }
@@ -258,16 +276,16 @@ void blit_8_to_16_rl_mmx(uint8_t* destination, int32_t destination_pitch) {
     blit_8_to_16bit_mmx<false>(destination, destination_pitch, rule_565_low_first);
 }
 void blit_32_to_15_mmx(uint8_t* destination, int32_t destination_pitch) {
-    blit_32_to_16bit_mmx<true>(destination, destination_pitch, rule_555_low_first);
+    blit_32_to_16bit_mmx<true, rgb_to_15>(destination, destination_pitch, rule_555_low_first);
 }
 void blit_32_to_15_rl_mmx(uint8_t* destination, int32_t destination_pitch) {
-    blit_32_to_16bit_mmx<true>(destination, destination_pitch, rule_555_high_first);
+    blit_32_to_16bit_mmx<true, rgb_to_15_rl>(destination, destination_pitch, rule_555_high_first);
 }
 void blit_32_to_16_mmx(uint8_t* destination, int32_t destination_pitch) {
-    blit_32_to_16bit_mmx<false>(destination, destination_pitch, rule_565_low_first);
+    blit_32_to_16bit_mmx<false, rgb_to_16>(destination, destination_pitch, rule_565_low_first);
 }
 void blit_32_to_16_rl_mmx(uint8_t* destination, int32_t destination_pitch) {
-    blit_32_to_16bit_mmx<false>(destination, destination_pitch, rule_565_high_first);
+    blit_32_to_16bit_mmx<false, rgb_to_16_rl>(destination, destination_pitch, rule_565_high_first);
 }
 
 // Red high wants 0x00RRGGBB (blue, green, red in memory for 24 bits): the entries with red and
@@ -294,14 +312,14 @@ void blit_8_to_32_rl_mmx(uint8_t* destination, int32_t destination_pitch) {
 void blit_16_to_15_mmx(uint8_t* destination, int32_t destination_pitch) {
     const __m64 red_green = load64(&mmx_blit_constants.mmx_red_green565_top);
     const __m64 blue = load64(&mmx_blit_constants.mmx_blue565);
-    blit_16_to_16bit_mmx(destination, destination_pitch, [red_green, blue](__m64 p) {
+    blit_16_to_16bit_mmx<pair_565_to_555>(destination, destination_pitch, [red_green, blue](__m64 p) {
         return _mm_or_si64(_mm_srli_pi16(_mm_and_si64(p, red_green), 1), _mm_and_si64(p, blue));
     });
 }
 
 void blit_16_to_15_rl_mmx(uint8_t* destination, int32_t destination_pitch) {
     const __m64 green = load64(&mmx_blit_constants.mmx_green565_top5);
-    blit_16_to_16bit_mmx(destination, destination_pitch, [green](__m64 p) {
+    blit_16_to_16bit_mmx<pair_565_to_555_rl>(destination, destination_pitch, [green](__m64 p) {
         return _mm_or_si64(_mm_or_si64(_mm_srli_pi16(p, 11), _mm_slli_pi16(p, 10)),
                            _mm_srli_pi16(_mm_and_si64(p, green), 1));
     });
@@ -309,7 +327,7 @@ void blit_16_to_15_rl_mmx(uint8_t* destination, int32_t destination_pitch) {
 
 void blit_16_to_16_rl_mmx(uint8_t* destination, int32_t destination_pitch) {
     const __m64 green = load64(&mmx_blit_constants.mmx_green565);
-    blit_16_to_16bit_mmx(destination, destination_pitch, [green](__m64 p) {
+    blit_16_to_16bit_mmx<pair_565_to_565_rl>(destination, destination_pitch, [green](__m64 p) {
         return _mm_or_si64(_mm_or_si64(_mm_srli_pi16(p, 11), _mm_slli_pi16(p, 11)), _mm_and_si64(p, green));
     });
 }
@@ -334,6 +352,9 @@ void blit_16_to_24_mmx(uint8_t* destination, int32_t destination_pitch) {
             const __m64 a = two_from_table(low, high, s);
             store_12_bytes(d, a, two_from_table(low, high, s + 4));
         }
+        for (int32_t x = 0; x < width % 4; ++x) {
+            store24(d + 3 * x, from_blit_table(low, load16(s + 2 * x)));
+        }
     });
 }
 
@@ -346,6 +367,9 @@ void blit_16_to_32_mmx(uint8_t* destination, int32_t destination_pitch) {
             store64(d, two_from_table(low, high, s));
             store64(d + 8, two_from_table(low, high, s + 4));
         }
+        for (int32_t x = 0; x < width % 4; ++x) {
+            store32(d + 4 * x, from_blit_table(low, load16(s + 2 * x)));
+        }
     });
 }
 
@@ -356,6 +380,9 @@ void blit_32_to_24_mmx(uint8_t* destination, int32_t destination_pitch) {
         for (int32_t i = 0; i < steps; ++i) {
             store_12_bytes(d + 12 * i, _mm_and_si64(load64(s + 16 * i), mask),
                            _mm_and_si64(load64(s + 16 * i + 8), mask));
+        }
+        for (int32_t x = steps * 4; x < width; ++x) {
+            store24(d + 3 * x, load32(s + 4 * x));
         }
     });
 }
@@ -369,6 +396,9 @@ void blit_32_to_24_rl_mmx(uint8_t* destination, int32_t destination_pitch) {
             const uint8_t* p = s + 16 * i;
             store_12_bytes(d + 12 * i, pair(__builtin_bswap32(load32(p)) >> 8, __builtin_bswap32(load32(p + 4)) >> 8),
                            pair(__builtin_bswap32(load32(p + 8)) >> 8, __builtin_bswap32(load32(p + 12)) >> 8));
+        }
+        for (int32_t x = steps * 4; x < width; ++x) {
+            store24(d + 3 * x, reversed24(load32(s + 4 * x)));
         }
     });
 }
@@ -387,6 +417,9 @@ void blit_32_to_32_rl_mmx(uint8_t* destination, int32_t destination_pitch) {
                                                   _mm_srli_pi32(_mm_and_si64(p, byte2), 16));
                 store64(d + 16 * i + 8 * half, swapped);
             }
+        }
+        for (int32_t x = steps * 4; x < width; ++x) {
+            store32(d + 4 * x, swap_red_blue(load32(s + 4 * x)));
         }
     });
 }

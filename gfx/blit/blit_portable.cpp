@@ -2,15 +2,18 @@
 //
 // Every member reads the geometry once, walks height x row_repeat destination rows (framebuffer
 // row r feeds destination rows r x row_repeat .. r x row_repeat + row_repeat - 1), converts the
-// dirty ones in whole units and leaves clean rows untouched. The per-pixel work is inlined into
-// the row loops; loads and stores go through memcpy so that unaligned rows are fine. Members
+// every pixel of the dirty ones and leaves clean rows untouched. Members that convert two or four
+// pixels per step finish a row with the pixels that do not fill a step, one at a time, so that a
+// row of any width is complete and nothing beyond its width pixels is written. The per-pixel work
+// is inlined into the row loops; loads and stores go through memcpy so that unaligned rows are
+// fine. Members
 // from 8-bit sources put the 256 palette entries through their pixel rule once per call, so
 // that a pixel costs one lookup.
 #include <cstddef>
 #include <cstring>
 
 #include "gfx/blit/members.h"
-#include "gfx/blit/unaligned.h"
+#include "gfx/blit/pixel_rules.h"
 #include "gfx/image.h"
 #include "gfx/state.h"
 
@@ -50,66 +53,7 @@ inline void walk_rows(uint8_t* destination, int32_t destination_pitch, ConvertRo
     }
 }
 
-// --- Pixel rules. Palette entries are r | g << 8 | b << 16; 32-bit pixels 0x??RRGGBB. ---
-
-inline uint32_t entry_to_15(uint32_t e) {
-    return ((e & 0xF8) << 7) | ((e >> 6) & 0x03E0) | ((e >> 19) & 0x1F);
-}
-inline uint32_t entry_to_15_rl(uint32_t e) {
-    return ((e >> 3) & 0x1F) | ((e >> 6) & 0x03E0) | ((e >> 9) & 0x7C00);
-}
-inline uint32_t entry_to_16(uint32_t e) {
-    return ((e & 0xF8) << 8) | ((e >> 5) & 0x07E0) | ((e >> 19) & 0x1F);
-}
-inline uint32_t entry_to_16_rl(uint32_t e) {
-    return ((e >> 3) & 0x1F) | ((e >> 5) & 0x07E0) | ((e >> 8) & 0xF800);
-}
-
-inline uint32_t rgb_to_15(uint32_t p) {
-    return ((p >> 9) & 0x7C00) | ((p >> 6) & 0x03E0) | ((p >> 3) & 0x1F);
-}
-inline uint32_t rgb_to_15_rl(uint32_t p) {
-    return ((p >> 19) & 0x1F) | ((p >> 6) & 0x03E0) | ((p << 7) & 0x7C00);
-}
-inline uint32_t rgb_to_16(uint32_t p) {
-    return ((p >> 8) & 0xF800) | ((p >> 5) & 0x07E0) | ((p >> 3) & 0x1F);
-}
-inline uint32_t rgb_to_16_rl(uint32_t p) {
-    return ((p >> 19) & 0x1F) | ((p >> 5) & 0x07E0) | ((p << 8) & 0xF800);
-}
-
-// Red and blue bytes exchanged, green kept, top byte cleared.
-inline uint32_t swap_red_blue(uint32_t p) {
-    return ((p >> 16) & 0xFF) | (p & 0xFF00) | ((p & 0xFF) << 16);
-}
-
-// Two RGB565 pixels in one 32-bit word (first pixel in the low half).
-inline uint32_t pair_565_to_555(uint32_t q) {
-    return (q & 0x001F001F) | ((q >> 1) & 0x7FE07FE0);
-}
-inline uint32_t pair_565_to_555_rl(uint32_t q) {
-    return ((q >> 11) & 0x001F001F) | ((q >> 1) & 0x03E003E0) | ((q & 0x001F001F) << 10);
-}
-inline uint32_t pair_565_to_565_rl(uint32_t q) {
-    return ((q >> 11) & 0x001F001F) | (q & 0x07E007E0) | ((q & 0x001F001F) << 11);
-}
-
 // --- Row shapes. The pixel rule is a template argument so that it is inlined. ---
-
-// Four 0x00xxxxxx colours (c0..c2 with a clear top byte) as 12 bytes: the low three bytes of
-// each, in pixel order, stored as three 32-bit words.
-inline void store_four_as_24(uint8_t* d, uint32_t c0, uint32_t c1, uint32_t c2, uint32_t c3) {
-    store32(d, c0 | (c1 << 24));
-    store32(d + 4, (c1 >> 8) | (c2 << 16));
-    store32(d + 8, (c2 >> 16) | (c3 << 8));
-}
-
-// One pixel as three bytes in memory order: bytes 0, 1, 2 of the colour.
-inline void store24(uint8_t* d, uint32_t c) {
-    d[0] = static_cast<uint8_t>(c);
-    d[1] = static_cast<uint8_t>(c >> 8);
-    d[2] = static_cast<uint8_t>(c >> 16);
-}
 
 // The 256 palette entries through a pixel rule, once per call, so that each pixel costs one
 // lookup.
@@ -134,6 +78,9 @@ inline void blit_8_to_16bit(uint8_t* destination, int32_t destination_pitch) {
         const int32_t pairs = width / 2;
         for (int32_t i = 0; i < pairs; ++i) {
             store32(d + 4 * i, first[s[2 * i]] | second[s[2 * i + 1]]);
+        }
+        if (width & 1) {
+            store16(d + 2 * (width - 1), first[s[width - 1]]);
         }
     });
 }
@@ -180,6 +127,9 @@ inline void blit_32_to_16bit(uint8_t* destination, int32_t destination_pitch) {
         for (int32_t i = 0; i < pairs; ++i) {
             store32(d + 4 * i, Rule(load32(s + 8 * i)) | (Rule(load32(s + 8 * i + 4)) << 16));
         }
+        if (width & 1) {
+            store16(d + 2 * (width - 1), Rule(load32(s + 4 * (width - 1))));
+        }
     });
 }
 
@@ -200,7 +150,8 @@ inline void blit_32_to_24bit(uint8_t* destination, int32_t destination_pitch) {
     });
 }
 
-// 16-bit source to a 16-bit destination, two pixels converted together in one 32-bit word.
+// 16-bit source to a 16-bit destination, two pixels converted together in one 32-bit word; the
+// last pixel of an odd row alone, with a zero partner.
 template <uint32_t (*PairRule)(uint32_t)>
 inline void blit_16_to_16bit(uint8_t* destination, int32_t destination_pitch) {
     walk_rows(destination, destination_pitch, [](uint8_t* d, const uint8_t* s, int32_t width) {
@@ -208,14 +159,10 @@ inline void blit_16_to_16bit(uint8_t* destination, int32_t destination_pitch) {
         for (int32_t i = 0; i < pairs; ++i) {
             store32(d + 4 * i, PairRule(load32(s + 4 * i)));
         }
+        if (width & 1) {
+            store16(d + 2 * (width - 1), PairRule(load16(s + 2 * (width - 1))));
+        }
     });
-}
-
-inline uint32_t low24(uint32_t c) {
-    return c & 0x00FFFFFF;
-}
-inline uint32_t reversed24(uint32_t c) {
-    return __builtin_bswap32(c) >> 8;
 }
 
 }  // namespace
@@ -290,11 +237,13 @@ void blit_16_to_16_rl(uint8_t* destination, int32_t destination_pitch) {
     blit_16_to_16bit<pair_565_to_565_rl>(destination, destination_pitch);
 }
 
-// Four colours from blit_table, their low three bytes packed into three 32-bit words.
+// Four colours from blit_table, their low three bytes packed into three 32-bit words; the last
+// width mod 4 pixels three bytes each.
 void blit_16_to_24(uint8_t* destination, int32_t destination_pitch) {
-    const uint32_t* low = blit_table;
-    const uint32_t* high = blit_table + 256;
-    walk_rows(destination, destination_pitch, [low, high](uint8_t* d, const uint8_t* s, int32_t width) {
+    const uint32_t* table = blit_table;
+    const uint32_t* low = table;
+    const uint32_t* high = table + 256;
+    walk_rows(destination, destination_pitch, [table, low, high](uint8_t* d, const uint8_t* s, int32_t width) {
         const int32_t quads = width / 4;
         for (int32_t i = 0; i < quads; ++i) {
             const uint32_t first = load32(s + 8 * i);
@@ -303,6 +252,9 @@ void blit_16_to_24(uint8_t* destination, int32_t destination_pitch) {
                              low[(first >> 16) & 0xFF] | high[first >> 24],
                              low[second & 0xFF] | high[(second >> 8) & 0xFF],
                              low[(second >> 16) & 0xFF] | high[second >> 24]);
+        }
+        for (int32_t x = quads * 4; x < width; ++x) {
+            store24(d + 3 * x, from_blit_table(table, load16(s + 2 * x)));
         }
     });
 }
@@ -316,6 +268,9 @@ void blit_16_to_32(uint8_t* destination, int32_t destination_pitch) {
             const uint32_t two = load32(s + 4 * i);
             store32(d + 8 * i, low[two & 0xFF] | high[(two >> 8) & 0xFF]);
             store32(d + 8 * i + 4, low[(two >> 16) & 0xFF] | high[two >> 24]);
+        }
+        if (width & 1) {
+            store32(d + 4 * (width - 1), from_blit_table(low, load16(s + 2 * (width - 1))));
         }
     });
 }

@@ -1,9 +1,11 @@
-// The members of the blitter family: the portable set, the MMX set and the constants of the
-// MMX set. select_blitter (blit.h) chooses among them; tests and benchmarks call them directly.
+// The members of the blitter family: the portable set, the vector set (MMX members and their
+// wider SSE2 and SSSE3 versions) and the constants of the MMX members. select_blitter (blit.h)
+// chooses among them; tests and benchmarks call them directly.
 //
 // Every member converts the rows of gfx_state->visible_page whose dirty_lines byte is non-zero
-// into the destination, whole units of pixels per row (see the unit constants below); the
-// pixels of a row's last partial unit are left unwritten.
+// into the destination: every pixel of such a row, the same pixels in every member of a cell,
+// and nothing beyond the row's width pixels (a destination row may be exactly width pixels
+// long). A member reads only the bytes of the framebuffer rows it converts.
 #pragma once
 
 #include <cstdint>
@@ -35,15 +37,6 @@ void blit_32_to_24(uint8_t* destination, int32_t destination_pitch);
 void blit_32_to_24_rl(uint8_t* destination, int32_t destination_pitch);
 void blit_32_to_32_rl(uint8_t* destination, int32_t destination_pitch);
 
-// Pixels per step of the portable members (blit_copy converts whole rows).
-constexpr int32_t BLIT_UNIT_8_TO_15_16 = 2;
-constexpr int32_t BLIT_UNIT_8_TO_24_32 = 1;
-constexpr int32_t BLIT_UNIT_16_TO_15_16 = 2;
-constexpr int32_t BLIT_UNIT_16_TO_24 = 4;
-constexpr int32_t BLIT_UNIT_16_TO_32 = 2;
-constexpr int32_t BLIT_UNIT_32_TO_15_16 = 2;
-constexpr int32_t BLIT_UNIT_32_TO_24_32 = 1;
-
 // MMX set (single-scan modes only: row_repeat is not consulted).
 void blit_8_to_15_mmx(uint8_t* destination, int32_t destination_pitch);
 void blit_8_to_15_rl_mmx(uint8_t* destination, int32_t destination_pitch);
@@ -66,9 +59,41 @@ void blit_32_to_24_mmx(uint8_t* destination, int32_t destination_pitch);
 void blit_32_to_24_rl_mmx(uint8_t* destination, int32_t destination_pitch);
 void blit_32_to_32_rl_mmx(uint8_t* destination, int32_t destination_pitch);
 
-// Pixels per step of the MMX members: eight for 16-bit to 15/16-bit, four for all others.
-constexpr int32_t BLIT_MMX_UNIT = 4;
-constexpr int32_t BLIT_MMX_UNIT_16_TO_15_16 = 8;
+// SSE2 versions of the MMX members, for processors that have SSE2 (same selection rule). The
+// 16-bit to 24/32-bit conversions compute their colours instead of looking them up in
+// blit_table, so they come in both orders.
+void blit_8_to_15_sse2(uint8_t* destination, int32_t destination_pitch);
+void blit_8_to_15_rl_sse2(uint8_t* destination, int32_t destination_pitch);
+void blit_8_to_16_sse2(uint8_t* destination, int32_t destination_pitch);
+void blit_8_to_16_rl_sse2(uint8_t* destination, int32_t destination_pitch);
+void blit_8_to_24_sse2(uint8_t* destination, int32_t destination_pitch);
+void blit_8_to_24_rl_sse2(uint8_t* destination, int32_t destination_pitch);
+void blit_8_to_32_sse2(uint8_t* destination, int32_t destination_pitch);
+void blit_8_to_32_rl_sse2(uint8_t* destination, int32_t destination_pitch);
+void blit_16_to_15_sse2(uint8_t* destination, int32_t destination_pitch);
+void blit_16_to_15_rl_sse2(uint8_t* destination, int32_t destination_pitch);
+void blit_16_to_16_rl_sse2(uint8_t* destination, int32_t destination_pitch);
+void blit_16_to_24_sse2(uint8_t* destination, int32_t destination_pitch);
+void blit_16_to_24_rl_sse2(uint8_t* destination, int32_t destination_pitch);
+void blit_16_to_32_sse2(uint8_t* destination, int32_t destination_pitch);
+void blit_16_to_32_rl_sse2(uint8_t* destination, int32_t destination_pitch);
+void blit_32_to_15_sse2(uint8_t* destination, int32_t destination_pitch);
+void blit_32_to_15_rl_sse2(uint8_t* destination, int32_t destination_pitch);
+void blit_32_to_16_sse2(uint8_t* destination, int32_t destination_pitch);
+void blit_32_to_16_rl_sse2(uint8_t* destination, int32_t destination_pitch);
+void blit_32_to_24_sse2(uint8_t* destination, int32_t destination_pitch);
+void blit_32_to_24_rl_sse2(uint8_t* destination, int32_t destination_pitch);
+void blit_32_to_32_rl_sse2(uint8_t* destination, int32_t destination_pitch);
+
+// SSSE3 versions, where its byte shuffle helps: packing 32-bit colours into 24-bit pixels and
+// exchanging red and blue.
+void blit_8_to_24_ssse3(uint8_t* destination, int32_t destination_pitch);
+void blit_8_to_24_rl_ssse3(uint8_t* destination, int32_t destination_pitch);
+void blit_16_to_24_ssse3(uint8_t* destination, int32_t destination_pitch);
+void blit_16_to_24_rl_ssse3(uint8_t* destination, int32_t destination_pitch);
+void blit_32_to_24_ssse3(uint8_t* destination, int32_t destination_pitch);
+void blit_32_to_24_rl_ssse3(uint8_t* destination, int32_t destination_pitch);
+void blit_32_to_32_rl_ssse3(uint8_t* destination, int32_t destination_pitch);
 
 // The constants of the MMX members: 16- or 32-bit patterns repeated across 64 bits.
 struct alignas(8) MmxBlitConstants {

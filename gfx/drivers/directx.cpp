@@ -42,6 +42,16 @@ const DisplayDriver directx_driver = {
 
 namespace {
 
+HRESULT monitor_frequency(IDirectDraw2* object, DWORD* frequency) {
+    return object->GetMonitorFrequency(frequency);
+}
+
+}  // namespace
+
+HRESULT (*directx_get_monitor_frequency)(IDirectDraw2* object, DWORD* frequency) = monitor_frequency;
+
+namespace {
+
 constexpr char DDRAW_LIBRARY_NAME[] = "ddraw.dll";
 constexpr char DINPUT_LIBRARY_NAME[] = "dinput.dll";
 constexpr int32_t KEY_STATE_COUNT = 128;  // scancodes; device key i + 128 is the extended form of key i
@@ -176,7 +186,15 @@ int32_t create_surfaces() {
     desc.dwWidth = static_cast<DWORD>(window_state.width);
     desc.dwHeight = static_cast<DWORD>(window_state.height);
     desc.ddsCaps.dwCaps = DDSCAPS_VIDEOMEMORY;
+    if (SUCCEEDED(direct_draw->CreateSurface(&desc, &back_surface, nullptr)) && back_surface) {
+        return 0;
+    }
+    // Displays without video memory to spare (or without 3D hardware) still show a surface in
+    // system memory: the blitter writes it the same way and the window's Blt copies it.
+    back_surface = nullptr;
+    desc.ddsCaps.dwCaps = DDSCAPS_SYSTEMMEMORY;
     if (FAILED(direct_draw->CreateSurface(&desc, &back_surface, nullptr)) || !back_surface) {
+        back_surface = nullptr;
         return -1;
     }
     return 0;
@@ -368,9 +386,13 @@ int32_t directx_window_init() {
     }
 
     DWORD frequency = 0;
-    direct_draw->GetMonitorFrequency(&frequency);
+    if (FAILED(directx_get_monitor_frequency(direct_draw, &frequency))) {
+        frequency = 0;
+    }
+    // 0 and 1 stand for the hardware's default rate, which is unknown here.
     if (gfx_state) {
-        gfx_state->refresh_rate = static_cast<int32_t>(frequency);
+        gfx_state->refresh_rate =
+            frequency > 1 && frequency <= static_cast<DWORD>(INT32_MAX) ? static_cast<int32_t>(frequency) : 0;
     }
     SetForegroundWindow(window_state.window);
 

@@ -44,6 +44,10 @@ extern int32_t y_offset;  // display rows above the picture in full screen
 extern DIDATAFORMAT keyboard_format;
 extern DIOBJECTDATAFORMAT key_object_formats[KEY_DEVICE_BYTES];
 
+// Reads the monitor's refresh rate from the DirectDraw object (IDirectDraw2::GetMonitorFrequency).
+// Tests put a stand-in here to give the answers of other displays.
+extern HRESULT (*directx_get_monitor_frequency)(IDirectDraw2* object, DWORD* frequency);
+
 int32_t directx_init(const char* title, int32_t width, int32_t height, int32_t depth, int32_t refresh_rate,
                      int32_t flags);
 void directx_wait_vsync();

@@ -20,10 +20,28 @@ int32_t cursor_visible = -1;
 UINT cursor_message = 0;
 int32_t mouse_buttons = 0;
 int32_t mouse_wheel = 0;
+int32_t cursor_hides = 0;
+char window_caption[WINDOW_CAPTION_SIZE];
+int32_t is_caption_changed = 0;
 
 namespace {
 
 bool update_lock_ready = false;
+
+// What the pump saw of the key ring: its read position when the last pump ended, and the time
+// since which it has been full without the program reading from it.
+int32_t ring_read_after_pump = 0;
+DWORD ring_full_since = 0;
+
+bool key_ring_full() {
+    return (key_ring_write + 1) % KEY_RING_SIZE == key_ring_read;
+}
+
+void copy_caption(const char* title) {
+    const size_t length = title ? strnlen(title, WINDOW_CAPTION_SIZE - 1) : 0;
+    std::memmove(window_caption, title ? title : "", length);
+    window_caption[length] = '\0';
+}
 
 // The update thread runs through _beginthreadex, whose handle stays valid until it is closed:
 // the start handshake and the join both wait on it, also after the thread has already ended.
@@ -52,19 +70,25 @@ int32_t window_layer_init(const char* title, int32_t width, int32_t height, int3
 
     cursor_message = RegisterWindowMessageA(CURSOR_MESSAGE_NAME);
     cursor_visible = -1;
+    cursor_hides = 0;
 
     SystemParametersInfoA(SPI_GETSCREENSAVEACTIVE, 0, &saved_screensaver, 0);
     SystemParametersInfoA(SPI_SETSCREENSAVEACTIVE, FALSE, nullptr, 0);
 
     window_state.instance = GetModuleHandleA(nullptr);
-    window_state.title = title ? title : "";
+    // The window layer keeps its own copy of the caption: the update thread makes windows with
+    // it while the program may be writing a new title into its own buffer.
+    copy_caption(title);
+    is_caption_changed = 0;
+    window_state.title = window_caption;
 
     // "qzgfxclass_" and the title, cut to fit.
+    const char* class_title = title ? title : "";
     const size_t prefix_length = sizeof WINDOW_CLASS_PREFIX - 1;
     std::memcpy(window_state.class_name, WINDOW_CLASS_PREFIX, prefix_length);
     const size_t room = WINDOW_CLASS_NAME_SIZE - 1 - prefix_length;
-    const size_t title_length = strnlen(window_state.title, room);
-    std::memcpy(window_state.class_name + prefix_length, window_state.title, title_length);
+    const size_t title_length = strnlen(class_title, room);
+    std::memcpy(window_state.class_name + prefix_length, class_title, title_length);
     window_state.class_name[prefix_length + title_length] = '\0';
 
     window_state.width = width;
@@ -88,6 +112,8 @@ int32_t window_layer_init(const char* title, int32_t width, int32_t height, int3
 
     mouse_wheel = 0;
     mouse_buttons = 0;
+    ring_read_after_pump = key_ring_read;
+    ring_full_since = GetTickCount();
     window_state.is_running = -1;
 
     if (flags & MODE_OPENGL) {
@@ -129,6 +155,8 @@ void window_layer_exit() {
         WaitForSingleObject(update_thread_handle, INFINITE);
         CloseHandle(update_thread_handle);
         update_thread_handle = nullptr;
+    } else {
+        restore_cursor();  // no update thread: the window belonged to this thread
     }
     if (update_lock_ready) {
         DeleteCriticalSection(&update_lock);
@@ -149,9 +177,16 @@ void window_update_loop(HANDLE start_event, void (*frame)()) {
         window_lock();
         frame();
         pump_messages();
+        if (is_caption_changed) {
+            if (window_state.window) {
+                SetWindowTextA(window_state.window, window_caption);
+            }
+            is_caption_changed = 0;
+        }
         window_unlock();
         Sleep(UPDATE_THREAD_FRAME_MS);
     }
+    restore_cursor();
     window_state.window_exit();
 }
 
@@ -221,14 +256,48 @@ void window_set_mouse(int32_t x, int32_t y, int32_t cursor) {
 }
 
 void window_set_title(const char* title) {
-    SetWindowTextA(window_state.window, title);
+    if (!update_thread_handle) {
+        copy_caption(title);
+        if (window_state.window) {
+            SetWindowTextA(window_state.window, window_caption);
+        }
+        return;
+    }
+    // The update thread may be replacing the window at this moment (a full-screen toggle), and
+    // setting the text of another thread's window waits for that thread: the caption goes to
+    // the update thread instead, which sets it on whichever window is current.
+    window_lock();
+    copy_caption(title);
+    is_caption_changed = -1;
+    window_unlock();
 }
 
 void pump_messages() {
+    const DWORD now = GetTickCount();
+    if (!key_ring_full() || key_ring_read != ring_read_after_pump) {
+        ring_full_since = now;  // room in the ring, or the program has read since the last pump
+    }
+    const bool keys_are_read = now - ring_full_since < KEY_BACKLOG_PATIENCE_MS;
     MSG msg;
-    while (PeekMessageA(&msg, window_state.window, 0, 0, PM_REMOVE)) {
+    for (int32_t taken = 0; taken < PUMP_MESSAGE_LIMIT; ++taken) {
+        if (keys_are_read && key_ring_full()) {
+            break;  // the next message may be a key with no room: it waits in the queue
+        }
+        if (!PeekMessageA(&msg, window_state.window, 0, 0, PM_REMOVE)) {
+            break;
+        }
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
+    }
+    ring_read_after_pump = key_ring_read;
+}
+
+void restore_cursor() {
+    for (; cursor_hides > 0; --cursor_hides) {
+        ShowCursor(TRUE);
+    }
+    for (; cursor_hides < 0; ++cursor_hides) {
+        ShowCursor(FALSE);
     }
 }
 
@@ -275,6 +344,7 @@ void read_key_states(int8_t* key_states) {
 LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     if (cursor_message != 0 && message == cursor_message) {
         ShowCursor(wparam != 0);
+        cursor_hides += wparam != 0 ? -1 : 1;
         return 0;
     }
     switch (message) {

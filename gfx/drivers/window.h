@@ -17,6 +17,16 @@ constexpr char WINDOW_CLASS_PREFIX[] = "qzgfxclass_";
 constexpr char CURSOR_MESSAGE_NAME[] = "QZ mouse cursor";
 constexpr char PROGRAM_ICON_NAME[] = "QZ_PROGRAM_ICON";
 constexpr int32_t UPDATE_THREAD_FRAME_MS = 10;  // pause of an update thread between frames
+// Messages that one pump takes at most. The update threads pump while they hold the frame lock,
+// so a flood of messages must not keep the program waiting much longer than a frame; the rest
+// stay queued for the next frame.
+constexpr int32_t PUMP_MESSAGE_LIMIT = 64;
+// How long messages wait in the queue behind a full key ring for a program that does not read
+// it. A program that reads keys empties the ring within a frame or two, and no key is lost while
+// it does; one that only looks at the key states never does, and its window must keep working,
+// so after this long the ring's own rule applies again (the oldest code is dropped).
+constexpr DWORD KEY_BACKLOG_PATIENCE_MS = 500;
+constexpr int32_t WINDOW_CAPTION_SIZE = 128;  // the longest caption (127 characters) and its NUL
 constexpr BYTE PALETTE_ENTRY_FLAGS = PC_NOCOLLAPSE;
 
 // One record for whichever driver is running; every driver's init clears it first.
@@ -54,6 +64,13 @@ extern int32_t cursor_visible;  // -1 shown, 0 hidden
 extern UINT cursor_message;     // the registered "QZ mouse cursor" message
 extern int32_t mouse_buttons;   // bit 0 left, bit 1 right, bit 2 middle
 extern int32_t mouse_wheel;
+// Hides of the pointer that the window's thread has carried out, less the shows; undone when the
+// mode ends, so that the pointer is left as visible as it was before.
+extern int32_t cursor_hides;
+// The caption. The window's thread sets it, also on every window it makes (a full-screen toggle
+// makes a new one), and reads it only under the lock; window_state.title points here.
+extern char window_caption[WINDOW_CAPTION_SIZE];
+extern int32_t is_caption_changed;  // -1 when the update thread has a new caption to set
 
 int32_t window_layer_init(const char* title, int32_t width, int32_t height, int32_t depth, int32_t refresh_rate,
                           int32_t flags);
@@ -68,8 +85,17 @@ void window_unlock();
 void window_set_palette(int32_t index, int32_t red, int32_t green, int32_t blue);
 int32_t window_get_mouse(int32_t* x, int32_t* y, int32_t* wheel, int32_t* buttons);
 void window_set_mouse(int32_t x, int32_t y, int32_t cursor);
+// With an update thread the caption is handed to it and set at its next frame; without one the
+// caller is the window's thread and sets it at once.
 void window_set_title(const char* title);
+// Takes up to PUMP_MESSAGE_LIMIT waiting messages of the window and dispatches them. Every
+// message may post a key code, so none is taken while the key ring is full, unless the program
+// has not read from it for KEY_BACKLOG_PATIENCE_MS: keys then wait in the window's queue until
+// the program reads, instead of pushing older ones out of the ring.
 void pump_messages();
+// Shows or hides the pointer again until the calling thread's display count is where the mode
+// found it. Run on the window's thread when the mode ends.
+void restore_cursor();
 // Rewrites key_states from the keyboard state of the calling thread's message queue
 // (GetKeyboardState) through scancode_vk_table: a scancode is down when either of its virtual
 // keys is. Used by the GDI frame and the OpenGL flip.

@@ -29,31 +29,50 @@ struct Image {
     int32_t width;
 };
 
-TEST(MemoryRoutines, MmxCopyAndFillMatchTheCLibraryForEveryCountAndAlignment) {
-    EXPECT_EQ(has_mmx(), 1);  // every x86 processor this runs on has MMX
-    constexpr size_t SIZE = 64;
+// Counts through every low-bit combination and past the block loops of each routine.
+std::vector<size_t> memory_counts() {
+    std::vector<size_t> counts;
     for (size_t count = 0; count <= 40; ++count) {
-        for (size_t dst_offset = 0; dst_offset < 8; ++dst_offset) {
+        counts.push_back(count);
+    }
+    for (size_t count : {63, 64, 65, 79, 80, 81, 127, 128, 129, 200, 2047, 2048, 2049, 3001}) {
+        counts.push_back(count);
+    }
+    return counts;
+}
+
+TEST(MemoryRoutines, CopyAndFillMatchTheCLibraryForEveryCountAndAlignment) {
+    EXPECT_EQ(has_mmx(), 1);  // every x86 processor this runs on has MMX
+    constexpr size_t SIZE = 3100;
+    const MemFillFn fills[] = {mmx_mem_fill, sse2_mem_fill};
+    for (size_t count : memory_counts()) {
+        for (size_t dst_offset = 0; dst_offset < 16; ++dst_offset) {
             for (size_t src_offset = 0; src_offset < 8; src_offset += 3) {
-                uint8_t source[SIZE];
+                static uint8_t source[SIZE];
                 for (size_t i = 0; i < SIZE; ++i) {
                     source[i] = static_cast<uint8_t>(i * 37 + 1);
                 }
-                uint8_t want[SIZE];
-                uint8_t got[SIZE];
+                static uint8_t want[SIZE];
+                static uint8_t got[SIZE];
                 std::memset(want, 0xEE, SIZE);
                 std::memset(got, 0xEE, SIZE);
                 std::memcpy(want + dst_offset, source + src_offset, count);
                 EXPECT_EQ(mmx_mem_copy(got + dst_offset, source + src_offset, count), got + dst_offset);
                 ASSERT_EQ(std::memcmp(want, got, SIZE), 0) << count << " " << dst_offset << " " << src_offset;
             }
-            uint8_t want[SIZE];
-            uint8_t got[SIZE];
-            std::memset(want, 0xEE, SIZE);
-            std::memset(got, 0xEE, SIZE);
-            std::memset(want + dst_offset, 0x5A, count);
-            EXPECT_EQ(mmx_mem_fill(got + dst_offset, 0x1275A, count), got + dst_offset);  // low byte only
-            ASSERT_EQ(std::memcmp(want, got, SIZE), 0) << count << " " << dst_offset;
+            for (MemFillFn fill : fills) {
+                if (fill == sse2_mem_fill && simd_level() < SIMD_SSE2) {
+                    continue;
+                }
+                static uint8_t want[SIZE];
+                static uint8_t got[SIZE];
+                std::memset(want, 0xEE, SIZE);
+                std::memset(got, 0xEE, SIZE);
+                std::memset(want + dst_offset, 0x5A, count);
+                EXPECT_EQ(fill(got + dst_offset, 0x1275A, count), got + dst_offset);  // low byte only
+                ASSERT_EQ(std::memcmp(want, got, SIZE), 0)
+                    << count << " " << dst_offset << (fill == sse2_mem_fill ? " SSE2" : " MMX");
+            }
         }
     }
     // The MMX state is cleared after a block move, so x87 arithmetic still works.
@@ -64,6 +83,47 @@ TEST(MemoryRoutines, MmxCopyAndFillMatchTheCLibraryForEveryCountAndAlignment) {
     volatile long double x = 1.5L;
     EXPECT_EQ(static_cast<double>(x * 3.0L), 4.5);
     EXPECT_EQ(static_cast<double>(std::sqrt(static_cast<double>(x * 6))), 3.0);
+}
+
+// The block moves of the MMX routines (and the string store of the SSE2 fill) are assembly; in
+// the address-sanitizer build the routines check the ranges they touch first, so an overrun
+// through them is reported like one through memcpy or memset.
+TEST(MemoryRoutinesDeathTest, OverrunsThroughTheMmxRoutinesAreReportedBySanitizedBuilds) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    std::vector<uint8_t> big(64, 0x11);
+    const auto copy_into_small = [&big] {
+        uint8_t* small = new uint8_t[16];
+        mmx_mem_copy(small, big.data(), big.size());
+        delete[] small;
+    };
+    EXPECT_DEATH(copy_into_small(), "heap-buffer-overflow.*WRITE of size 64");
+    const auto copy_from_small = [&big] {
+        uint8_t* small = new uint8_t[16];
+        mmx_mem_copy(big.data(), small, big.size());
+        delete[] small;
+    };
+    EXPECT_DEATH(copy_from_small(), "heap-buffer-overflow.*READ of size 64");
+    const auto fill_small = [] {
+        uint8_t* small = new uint8_t[16];
+        mmx_mem_fill(small, 0, 64);
+        delete[] small;
+    };
+    EXPECT_DEATH(fill_small(), "heap-buffer-overflow.*WRITE of size 64");
+    // The string store of the SSE2 fill (large blocks) is assembly too.
+    const auto string_fill_small = [] {
+        uint8_t* small = new uint8_t[4000];
+        sse2_mem_fill(small, 0, 4096);
+        delete[] small;
+    };
+    EXPECT_DEATH(string_fill_small(), "heap-buffer-overflow");
+    // An exact fit is no finding.
+    uint8_t exact[64];
+    mmx_mem_copy(exact, big.data(), sizeof exact);
+    mmx_mem_fill(exact, 0, sizeof exact);
+#else
+    GTEST_SKIP() << "only the address-sanitizer build checks the ranges";
+#endif
 }
 
 TEST(NoMode, OperationsReturnTheirNoModeValues) {
@@ -303,8 +363,6 @@ TEST_F(ImageTest, PrimitivesPerDepth) {
         mode(40, 10, depth);
         const int32_t bpp = depth / 8;
         EXPECT_NE(gfx_state->state_flags & STATE_HAS_MMX, 0u);
-        EXPECT_EQ(mem_copy, &mmx_mem_copy);
-        EXPECT_EQ(mem_fill, &mmx_mem_fill);
 
         const uint32_t color = 0xA1B2C3D4u & gfx_state->color_mask;
         put_pixel(39, 9, color);
@@ -325,6 +383,31 @@ TEST_F(ImageTest, PrimitivesPerDepth) {
         EXPECT_EQ(copy_pixels(copy.data(), row.data(), 11), copy.data());
         EXPECT_EQ(std::memcmp(copy.data(), row.data(), static_cast<size_t>(11 * bpp)), 0);
         EXPECT_EQ(copy[static_cast<size_t>(11 * bpp)], 0);
+    }
+}
+
+// The level that the processor test finds chooses the memory routines and the MMX flag; each
+// level the processor has is forced in turn.
+TEST_F(ImageTest, MemoryRoutinesFollowTheInstructionLevel) {
+    struct LimitReset {
+        ~LimitReset() { simd_level_limit = SIMD_SSSE3; }
+    } reset;
+    const int32_t machine = simd_level();
+    for (int32_t level = SIMD_NONE; level <= machine; ++level) {
+        SCOPED_TRACE(level);
+        simd_level_limit = level;
+        mode(16, 4, 8);
+        EXPECT_EQ(gfx_state->state_flags & STATE_HAS_MMX, level >= SIMD_MMX ? STATE_HAS_MMX : 0u);
+        EXPECT_EQ(mem_copy, level == SIMD_MMX ? &mmx_mem_copy : MemCopyFn(std::memcpy));
+        EXPECT_EQ(mem_fill, level == SIMD_MMX    ? &mmx_mem_fill
+                            : level >= SIMD_SSE2 ? &sse2_mem_fill
+                                                 : MemFillFn(std::memset));
+        uint8_t row[16];
+        mem_fill(row, 0x5A, sizeof row);
+        fill_pixels(gfx_state->pages[0], 7, 16);
+        copy_pixels(row + 1, gfx_state->pages[0], 14);
+        EXPECT_EQ(std::vector<uint8_t>(row, row + 16),
+                  std::vector<uint8_t>({0x5A, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 0x5A}));
     }
 }
 

@@ -1,5 +1,7 @@
-// Blitters: every cell of the selection table, portable and MMX, against a per-pixel reference
-// built from the destination formats; the selection rule; blit_table; worked values.
+// Blitters: every member of every cell of the selection table (portable, MMX, SSE2, SSSE3)
+// against a per-pixel reference built from the destination formats, at widths of every
+// remainder of its step; the selection rule and the instruction level; blit_table; worked
+// values.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,50 +11,71 @@
 
 #include "gfx/blit/blit.h"
 #include "gfx/blit/members.h"
+#include "gfx/image.h"
 #include "gfx/state.h"
 
 namespace {
 
-// One cell of the selection table. A unit of 0 means the whole row (the plain copy).
+// One cell of the selection table: its member at each instruction level (portable, MMX, SSE2,
+// SSSE3; null where the cell has no member of its own at that level).
 struct Cell {
     const char* name;
     int32_t source_bits;  // 8, 16 or 32: the source class
     int32_t destination_bits;
     int32_t red_low;
-    Blitter portable;
-    int32_t portable_unit;
-    Blitter mmx;
-    int32_t mmx_unit;
+    Blitter members[SIMD_LEVELS];
 };
 
 const Cell cells[] = {
-    {"8 to 8", 8, 8, 0, blit_copy, 0, blit_copy, 0},
-    {"8 to 8 rl", 8, 8, 1, blit_copy, 0, blit_copy, 0},
-    {"8 to 15", 8, 15, 0, blit_8_to_15, 2, blit_8_to_15_mmx, 4},
-    {"8 to 15 rl", 8, 15, 1, blit_8_to_15_rl, 2, blit_8_to_15_rl_mmx, 4},
-    {"8 to 16", 8, 16, 0, blit_8_to_16, 2, blit_8_to_16_mmx, 4},
-    {"8 to 16 rl", 8, 16, 1, blit_8_to_16_rl, 2, blit_8_to_16_rl_mmx, 4},
-    {"8 to 24", 8, 24, 0, blit_8_to_24, 1, blit_8_to_24_mmx, 4},
-    {"8 to 24 rl", 8, 24, 1, blit_8_to_24_rl, 1, blit_8_to_24_rl_mmx, 4},
-    {"8 to 32", 8, 32, 0, blit_8_to_32, 1, blit_8_to_32_mmx, 4},
-    {"8 to 32 rl", 8, 32, 1, blit_8_to_32_rl, 1, blit_8_to_32_rl_mmx, 4},
-    {"16 to 15", 16, 15, 0, blit_16_to_15, 2, blit_16_to_15_mmx, 8},
-    {"16 to 15 rl", 16, 15, 1, blit_16_to_15_rl, 2, blit_16_to_15_rl_mmx, 8},
-    {"16 to 16", 16, 16, 0, blit_copy, 0, blit_copy, 0},
-    {"16 to 16 rl", 16, 16, 1, blit_16_to_16_rl, 2, blit_16_to_16_rl_mmx, 8},
-    {"16 to 24", 16, 24, 0, blit_16_to_24, 4, blit_16_to_24_mmx, 4},
-    {"16 to 24 rl", 16, 24, 1, blit_16_to_24, 4, blit_16_to_24_mmx, 4},
-    {"16 to 32", 16, 32, 0, blit_16_to_32, 2, blit_16_to_32_mmx, 4},
-    {"16 to 32 rl", 16, 32, 1, blit_16_to_32, 2, blit_16_to_32_mmx, 4},
-    {"32 to 15", 32, 15, 0, blit_32_to_15, 2, blit_32_to_15_mmx, 4},
-    {"32 to 15 rl", 32, 15, 1, blit_32_to_15_rl, 2, blit_32_to_15_rl_mmx, 4},
-    {"32 to 16", 32, 16, 0, blit_32_to_16, 2, blit_32_to_16_mmx, 4},
-    {"32 to 16 rl", 32, 16, 1, blit_32_to_16_rl, 2, blit_32_to_16_rl_mmx, 4},
-    {"32 to 24", 32, 24, 0, blit_32_to_24, 1, blit_32_to_24_mmx, 4},
-    {"32 to 24 rl", 32, 24, 1, blit_32_to_24_rl, 1, blit_32_to_24_rl_mmx, 4},
-    {"32 to 32", 32, 32, 0, blit_copy, 0, blit_copy, 0},
-    {"32 to 32 rl", 32, 32, 1, blit_32_to_32_rl, 1, blit_32_to_32_rl_mmx, 4},
+    {"8 to 8", 8, 8, 0, {blit_copy, blit_copy}},
+    {"8 to 8 rl", 8, 8, 1, {blit_copy, blit_copy}},
+    {"8 to 15", 8, 15, 0, {blit_8_to_15, blit_8_to_15_mmx, blit_8_to_15_sse2}},
+    {"8 to 15 rl", 8, 15, 1, {blit_8_to_15_rl, blit_8_to_15_rl_mmx, blit_8_to_15_rl_sse2}},
+    {"8 to 16", 8, 16, 0, {blit_8_to_16, blit_8_to_16_mmx, blit_8_to_16_sse2}},
+    {"8 to 16 rl", 8, 16, 1, {blit_8_to_16_rl, blit_8_to_16_rl_mmx, blit_8_to_16_rl_sse2}},
+    {"8 to 24", 8, 24, 0, {blit_8_to_24, blit_8_to_24_mmx, blit_8_to_24_sse2, blit_8_to_24_ssse3}},
+    {"8 to 24 rl", 8, 24, 1, {blit_8_to_24_rl, blit_8_to_24_rl_mmx, blit_8_to_24_rl_sse2, blit_8_to_24_rl_ssse3}},
+    {"8 to 32", 8, 32, 0, {blit_8_to_32, blit_8_to_32_mmx, blit_8_to_32_sse2}},
+    {"8 to 32 rl", 8, 32, 1, {blit_8_to_32_rl, blit_8_to_32_rl_mmx, blit_8_to_32_rl_sse2}},
+    {"16 to 15", 16, 15, 0, {blit_16_to_15, blit_16_to_15_mmx, blit_16_to_15_sse2}},
+    {"16 to 15 rl", 16, 15, 1, {blit_16_to_15_rl, blit_16_to_15_rl_mmx, blit_16_to_15_rl_sse2}},
+    {"16 to 16", 16, 16, 0, {blit_copy, blit_copy}},
+    {"16 to 16 rl", 16, 16, 1, {blit_16_to_16_rl, blit_16_to_16_rl_mmx, blit_16_to_16_rl_sse2}},
+    {"16 to 24", 16, 24, 0, {blit_16_to_24, blit_16_to_24_mmx, blit_16_to_24_sse2, blit_16_to_24_ssse3}},
+    {"16 to 24 rl", 16, 24, 1, {blit_16_to_24, blit_16_to_24_mmx, blit_16_to_24_rl_sse2, blit_16_to_24_rl_ssse3}},
+    {"16 to 32", 16, 32, 0, {blit_16_to_32, blit_16_to_32_mmx, blit_16_to_32_sse2}},
+    {"16 to 32 rl", 16, 32, 1, {blit_16_to_32, blit_16_to_32_mmx, blit_16_to_32_rl_sse2}},
+    {"32 to 15", 32, 15, 0, {blit_32_to_15, blit_32_to_15_mmx, blit_32_to_15_sse2}},
+    {"32 to 15 rl", 32, 15, 1, {blit_32_to_15_rl, blit_32_to_15_rl_mmx, blit_32_to_15_rl_sse2}},
+    {"32 to 16", 32, 16, 0, {blit_32_to_16, blit_32_to_16_mmx, blit_32_to_16_sse2}},
+    {"32 to 16 rl", 32, 16, 1, {blit_32_to_16_rl, blit_32_to_16_rl_mmx, blit_32_to_16_rl_sse2}},
+    {"32 to 24", 32, 24, 0, {blit_32_to_24, blit_32_to_24_mmx, blit_32_to_24_sse2, blit_32_to_24_ssse3}},
+    {"32 to 24 rl", 32, 24, 1, {blit_32_to_24_rl, blit_32_to_24_rl_mmx, blit_32_to_24_rl_sse2, blit_32_to_24_rl_ssse3}},
+    {"32 to 32", 32, 32, 0, {blit_copy, blit_copy}},
+    {"32 to 32 rl", 32, 32, 1, {blit_32_to_32_rl, blit_32_to_32_rl_mmx, blit_32_to_32_rl_sse2, blit_32_to_32_rl_ssse3}},
 };
+
+const char* const level_names[SIMD_LEVELS] = {"portable", "MMX", "SSE2", "SSSE3"};
+
+// The processor's own level, whatever limit a test has set.
+int32_t machine_level() {
+    const int32_t saved = simd_level_limit;
+    simd_level_limit = SIMD_SSSE3;
+    const int32_t level = simd_level();
+    simd_level_limit = saved;
+    return level;
+}
+
+// The member that the selection gives for a cell in the vector set at the given level: the
+// widest the cell has at or below it (MMX at least).
+Blitter vector_member(const Cell& cell, int32_t level) {
+    for (int32_t l = level < SIMD_MMX ? SIMD_MMX : level; l >= SIMD_MMX; --l) {
+        if (cell.members[l] != nullptr) {
+            return cell.members[l];
+        }
+    }
+    return nullptr;
+}
 
 int32_t destination_bytes(int32_t bits) {
     return (bits + 7) / 8;
@@ -81,7 +104,7 @@ struct RefPixel {
 RefPixel reference_pixel(const Cell& cell, const uint8_t* source, const uint32_t* palette) {
     RefPixel out{};
     const int32_t source_bytes = cell.source_bits / 8;
-    if (cell.portable == blit_copy) {
+    if (cell.members[SIMD_NONE] == blit_copy) {
         std::memcpy(out.bytes, source, source_bytes);
         std::memset(out.mask, 0xFF, source_bytes);
         return out;
@@ -146,9 +169,11 @@ class BlitTest : public ::testing::Test {
     void TearDown() override {
         gfx_state = nullptr;
         blit_table = nullptr;
+        simd_level_limit = SIMD_SSSE3;
     }
 
-    // A random frame of the given geometry; about a third of the rows clean.
+    // A random frame of the given geometry; about a third of the rows clean, the last one dirty
+    // (so that a read past the end of the page would be seen).
     void make_frame(int32_t depth, int32_t width, int32_t height, int32_t row_repeat) {
         const int32_t bytes_per_pixel = depth <= 8 ? 1 : depth <= 16 ? 2 : 4;
         state.depth = depth;
@@ -157,7 +182,7 @@ class BlitTest : public ::testing::Test {
         state.height = height;
         state.row_repeat = row_repeat;
         state.pitch = width * bytes_per_pixel;
-        page.resize(static_cast<size_t>(state.pitch) * height);
+        page.assign(static_cast<size_t>(state.pitch) * height, 0);  // exactly the page, no slack
         for (uint8_t& byte : page) {
             byte = static_cast<uint8_t>(random());
         }
@@ -166,6 +191,7 @@ class BlitTest : public ::testing::Test {
             const uint32_t pick = random() % 3;
             dirty[row] = pick == 0 ? 0 : pick == 1 ? 1 : static_cast<uint8_t>(0x80 | random());
         }
+        dirty[height - 1] = 1;
         for (uint32_t& entry : palette) {
             entry = static_cast<uint32_t>(random());  // the top byte is set too: it must not matter
         }
@@ -174,7 +200,7 @@ class BlitTest : public ::testing::Test {
         state.palette = palette.data();
     }
 
-    // Runs member into a destination prefilled with noise; returns the destination.
+    // Runs member into a destination of size bytes prefilled with noise; returns the destination.
     std::vector<uint8_t> run(Blitter member, int32_t destination_pitch, size_t size, uint32_t noise_seed) {
         std::vector<uint8_t> destination(size);
         std::mt19937 noise(noise_seed);
@@ -185,24 +211,24 @@ class BlitTest : public ::testing::Test {
         return destination;
     }
 
-    // Checks one member of a cell on the current frame against the reference. Returns the
-    // destination that it wrote.
-    // slack: bytes between the end of a destination row and the start of the next (6 keeps the
-    // rows off 4-byte alignment; 0 makes them adjacent, as the framebuffer rows are).
-    std::vector<uint8_t> check_member(const Cell& cell, Blitter member, int32_t unit, int32_t slack,
-                                      const std::string& what) {
+    // Checks a member of a cell on the current frame against the reference: every pixel of every
+    // destination row of a dirty row holds its colour in the significant bits, and every other
+    // byte is untouched.
+    // slack: bytes between the end of a destination row and the start of the next. With 0 the
+    // destination is exactly width pixels per row and ends with the last row, so a write past
+    // it is a sanitizer finding; with slack a 16-byte guard follows the last row.
+    void check_member(const Cell& cell, Blitter member, int32_t slack, const std::string& what) {
         const int32_t source_bytes = cell.source_bits / 8;
         const int32_t pixel_bytes = destination_bytes(cell.destination_bits);
-        // A guard of 16 bytes follows the last row.
         const int32_t destination_pitch = state.width * pixel_bytes + slack;
-        const size_t size = static_cast<size_t>(destination_pitch) * state.height * state.row_repeat + 16;
+        const size_t rows = static_cast<size_t>(state.height) * state.row_repeat;
+        const size_t size = destination_pitch * rows + (slack == 0 ? 0 : 16);
         const uint32_t noise_seed = random();
         const std::vector<uint8_t> before = run([](uint8_t*, int32_t) {}, destination_pitch, size, noise_seed);
         const std::vector<uint8_t> after = run(member, destination_pitch, size, noise_seed);
 
         std::vector<uint8_t> expected = before;
         std::vector<uint8_t> mask(size, 0xFF);
-        const int32_t converted = unit == 0 ? state.width : state.width / unit * unit;
         for (int32_t row = 0; row < state.height; ++row) {
             if (dirty[row] == 0) {
                 continue;
@@ -210,7 +236,7 @@ class BlitTest : public ::testing::Test {
             const uint8_t* source_row = page.data() + static_cast<size_t>(row) * state.pitch;
             for (int32_t repeat = 0; repeat < state.row_repeat; ++repeat) {
                 const size_t row_start = static_cast<size_t>(row * state.row_repeat + repeat) * destination_pitch;
-                for (int32_t x = 0; x < converted; ++x) {
+                for (int32_t x = 0; x < state.width; ++x) {
                     const RefPixel pixel = reference_pixel(cell, source_row + x * source_bytes, palette.data());
                     for (int32_t i = 0; i < pixel_bytes; ++i) {
                         expected[row_start + x * pixel_bytes + i] = pixel.bytes[i];
@@ -227,27 +253,31 @@ class BlitTest : public ::testing::Test {
                 break;
             }
         }
-        return after;
     }
 };
 
-struct Geometry {
-    int32_t width;
-    int32_t height;
-};
-// Widths below, at and off every unit (1, 2, 4, 8), so that tails stay unwritten and each row is
-// still read from its own start.
-const Geometry geometries[] = {{1, 3}, {3, 2}, {4, 4}, {7, 5}, {8, 3}, {13, 6}, {37, 4}, {64, 2}, {0, 2}};
+// Widths 0 to 40 give every remainder of every step (1, 2, 4, 8 and 16 pixels), and some more
+// than once; the wider ones take the main loops through several steps.
+std::vector<int32_t> test_widths() {
+    std::vector<int32_t> widths;
+    for (int32_t width = 0; width <= 40; ++width) {
+        widths.push_back(width);
+    }
+    for (int32_t width : {47, 64, 100, 129}) {
+        widths.push_back(width);
+    }
+    return widths;
+}
 
-TEST_F(BlitTest, EveryPortableMemberMatchesTheReferenceInSingleAndDoubleScan) {
+TEST_F(BlitTest, EveryPortableMemberWritesEveryPixelOfItsRowsInSingleAndDoubleScan) {
     for (const Cell& cell : cells) {
-        for (const Geometry& geometry : geometries) {
+        for (int32_t width : test_widths()) {
             for (int32_t row_repeat : {1, 2}) {
                 for (int32_t slack : {0, 6}) {
-                    make_frame(cell.source_bits, geometry.width, geometry.height, row_repeat);
+                    make_frame(cell.source_bits, width, 3, row_repeat);
                     fill_blit_table(table.data(), cell.red_low);
-                    check_member(cell, cell.portable, cell.portable_unit, slack,
-                                 std::string(cell.name) + " portable, width " + std::to_string(geometry.width) +
+                    check_member(cell, cell.members[SIMD_NONE], slack,
+                                 std::string(cell.name) + " portable, width " + std::to_string(width) +
                                      ", row_repeat " + std::to_string(row_repeat) + ", slack " + std::to_string(slack));
                 }
             }
@@ -255,63 +285,59 @@ TEST_F(BlitTest, EveryPortableMemberMatchesTheReferenceInSingleAndDoubleScan) {
     }
 }
 
-TEST_F(BlitTest, EveryMmxMemberMatchesTheReferenceAndThePortableTwin) {
+// The MMX, SSE2 and SSSE3 members the processor can run.
+TEST_F(BlitTest, EveryVectorMemberWritesEveryPixelOfItsRows) {
+    const int32_t level = machine_level();
+    ASSERT_GE(level, SIMD_MMX);
     for (const Cell& cell : cells) {
-        for (const Geometry& geometry : geometries) {
-            for (int32_t slack : {0, 6}) {
-                make_frame(cell.source_bits, geometry.width, geometry.height, 1);
-                fill_blit_table(table.data(), cell.red_low);
-                const std::string what = std::string(cell.name) + " MMX, width " + std::to_string(geometry.width) +
-                                         ", slack " + std::to_string(slack);
-                const std::vector<uint8_t> mmx = check_member(cell, cell.mmx, cell.mmx_unit, slack, what);
+        for (int32_t l = SIMD_MMX; l <= level; ++l) {
+            const Blitter member = cell.members[l];
+            if (member == nullptr) {
+                continue;
+            }
+            for (int32_t width : test_widths()) {
+                for (int32_t slack : {0, 6}) {
+                    make_frame(cell.source_bits, width, 3, 1);
+                    fill_blit_table(table.data(), cell.red_low);
+                    const std::string what = std::string(cell.name) + " " + level_names[l] + ", width " +
+                                             std::to_string(width) + ", slack " + std::to_string(slack);
+                    check_member(cell, member, slack, what);
 
-                // x87 arithmetic still works afterwards (the member cleared the MMX state).
-                volatile double a = 1.5;
-                volatile double b = a * 3.0 + 0.25;
-                EXPECT_EQ(b, 4.75) << what;
-
-                // Byte for byte in the significant bits, where both members wrote.
-                const std::vector<uint8_t> portable =
-                    check_member(cell, cell.portable, cell.portable_unit, slack, what);
-                const int32_t pixel_bytes = destination_bytes(cell.destination_bits);
-                const int32_t destination_pitch = geometry.width * pixel_bytes + slack;
-                const int32_t converted =
-                    cell.mmx_unit == 0 ? geometry.width : geometry.width / cell.mmx_unit * cell.mmx_unit;
-                for (int32_t row = 0; row < geometry.height; ++row) {
-                    if (dirty[row] == 0) {
-                        continue;
-                    }
-                    for (int32_t x = 0; x < converted; ++x) {
-                        const RefPixel pixel = reference_pixel(
-                            cell, page.data() + row * state.pitch + x * (cell.source_bits / 8), palette.data());
-                        for (int32_t i = 0; i < pixel_bytes; ++i) {
-                            const size_t at = static_cast<size_t>(row) * destination_pitch + x * pixel_bytes + i;
-                            ASSERT_EQ(mmx[at] & pixel.mask[i], portable[at] & pixel.mask[i]) << what << ", row " << row;
-                        }
-                    }
+                    // x87 arithmetic still works afterwards (an MMX member cleared the MMX state).
+                    volatile double a = 1.5;
+                    volatile double b = a * 3.0 + 0.25;
+                    EXPECT_EQ(b, 4.75) << what;
                 }
             }
         }
     }
 }
 
-TEST_F(BlitTest, SelectionFollowsTheTableTheMmxFlagAndTheRowRepeat) {
+TEST_F(BlitTest, SelectionFollowsTheTableTheMmxFlagTheRowRepeatAndTheLevel) {
+    const int32_t level = machine_level();
     for (const Cell& cell : cells) {
         for (int32_t depth : depths_of(cell.source_bits)) {
             for (uint32_t flags : {0u, STATE_HAS_MMX}) {
                 for (int32_t row_repeat : {1, 2}) {
-                    state.depth = depth;
-                    state.state_flags = flags;
-                    state.row_repeat = row_repeat;
-                    const bool mmx = flags != 0 && row_repeat == 1;
-                    EXPECT_EQ(select_blitter(cell.destination_bits, cell.red_low), mmx ? cell.mmx : cell.portable)
-                        << cell.name << ", depth " << depth << ", flags " << flags << ", row_repeat " << row_repeat;
+                    for (int32_t limit = SIMD_NONE; limit <= SIMD_SSSE3; ++limit) {
+                        state.depth = depth;
+                        state.state_flags = flags;
+                        state.row_repeat = row_repeat;
+                        simd_level_limit = limit;
+                        const bool vector = flags != 0 && row_repeat == 1;
+                        const Blitter expected =
+                            vector ? vector_member(cell, limit < level ? limit : level) : cell.members[SIMD_NONE];
+                        EXPECT_EQ(select_blitter(cell.destination_bits, cell.red_low), expected)
+                            << cell.name << ", depth " << depth << ", flags " << flags << ", row_repeat " << row_repeat
+                            << ", limit " << level_names[limit];
+                    }
                 }
             }
         }
     }
     // Any non-zero red_low picks the red-low column.
     state.depth = 32;
+    state.state_flags = 0;
     EXPECT_EQ(select_blitter(16, 0x100), blit_32_to_16_rl);
 }
 
@@ -389,9 +415,11 @@ TEST_F(BlitTest, WorkedValues) {
         {"FF123456 to 24 rl", 32, 24, 1, 0xFF123456, {0x12, 0x34, 0x56}, {}},
         {"FF123456 to 32 rl", 32, 32, 1, 0xFF123456, {0x12, 0x34, 0x56, 0x00}, {0xFF, 0xFF, 0xFF, 0x00}},
     };
-    constexpr int32_t width = 8;
+    constexpr int32_t width = 21;  // whole steps of every member and a tail
     for (const Worked& w : worked) {
-        for (uint32_t flags : {0u, STATE_HAS_MMX}) {
+        for (int32_t level = SIMD_NONE; level <= machine_level(); ++level) {
+            const uint32_t flags = level == SIMD_NONE ? 0u : STATE_HAS_MMX;
+            simd_level_limit = level;
             make_frame(w.depth, width, 1, 1);
             dirty[0] = 1;
             state.state_flags = flags;
@@ -411,7 +439,7 @@ TEST_F(BlitTest, WorkedValues) {
             for (size_t i = 0; i < destination.size(); ++i) {
                 const uint8_t mask = w.mask.empty() ? 0xFF : w.mask[i % pixel_bytes];
                 EXPECT_EQ(destination[i] & mask, w.expected[i % pixel_bytes] & mask)
-                    << w.name << ", flags " << flags << ", byte " << i;
+                    << w.name << ", " << level_names[level] << ", byte " << i;
             }
         }
     }

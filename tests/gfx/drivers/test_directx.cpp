@@ -15,6 +15,7 @@
 #include "gfx/pages.h"
 #include "gfx/palette.h"
 #include "gfx/state.h"
+#include "runtime/platform.h"
 #include "tests/gfx/drivers/hand_state.h"
 
 namespace {
@@ -215,6 +216,9 @@ TEST(DirectXKeyboard, DataFormatHas256OptionalKeyButtons) {
 }
 
 // --- The driver on the window system -------------------------------------------------------
+
+std::vector<uint32_t> slept_ms;  // the sleeps asked of the platform while a test replaces it
+DWORD reported_frequency = 0;    // the monitor frequency that a test makes DirectDraw report
 
 constexpr char CLASS_NAME[] = "qzgfxclass_test_directx";  // the default title is the program's name
 
@@ -438,7 +442,7 @@ TEST_F(DirectXWindowed, CentredWindowWithAClipperAndAnOffscreenSurface) {
     EXPECT_NE(window_state.blitter, nullptr);
     DWORD frequency = 0;
     direct_draw->GetMonitorFrequency(&frequency);
-    EXPECT_EQ(gfx_state->refresh_rate, static_cast<int32_t>(frequency));
+    EXPECT_EQ(gfx_state->refresh_rate, frequency > 1 ? static_cast<int32_t>(frequency) : 0);
     EXPECT_NE(keyboard_device, nullptr);
     window_unlock();
 }
@@ -686,15 +690,42 @@ TEST(DirectXDriver, ModeListWithoutARunningDriver) {
     count = -1;
     EXPECT_EQ(directx_fetch_modes(13, &count), nullptr);
     EXPECT_EQ(count, 0);
-    // Without display objects the retrace wait sleeps one period instead (16 ms: no mode, no
-    // refresh rate).
-    LARGE_INTEGER frequency, start, end;
-    QueryPerformanceFrequency(&frequency);
-    QueryPerformanceCounter(&start);
+    // Without display objects the retrace wait is the clock's: it sleeps until the next period
+    // boundary (16 ms periods: no mode, no refresh rate). At 5 ms on a clock of 1,000,000 ticks
+    // a second that is 11 ms away.
+    platform_ops.performance_frequency = [](int64_t* frequency) -> int32_t {
+        *frequency = 1000000;
+        return 1;
+    };
+    platform_ops.performance_counter = []() -> int64_t { return 5000; };
+    platform_ops.sleep = [](uint32_t ms) { slept_ms.push_back(ms); };
+    slept_ms.clear();
     directx_wait_vsync();
-    QueryPerformanceCounter(&end);
-    EXPECT_GE((end.QuadPart - start.QuadPart) * 1000 / frequency.QuadPart, 10);
+    platform_ops = platform_defaults;
+    EXPECT_EQ(slept_ms, std::vector<uint32_t>{11});
     EXPECT_EQ(GetModuleHandleA("dinput.dll"), nullptr);
+}
+
+// Displays that report 0 or 1 (the hardware's default rate) have no known rate: the graphics
+// state gets 0, as with the other drivers, and the retrace wait without display objects paces at
+// the default period instead of sleeping up to a second.
+TEST(DirectXDriver, DefaultRefreshRatesAreUnknownRates) {
+    const auto real_monitor_frequency = directx_get_monitor_frequency;
+    directx_get_monitor_frequency = [](IDirectDraw2*, DWORD* frequency) -> HRESULT {
+        *frequency = reported_frequency;
+        return DD_OK;
+    };
+    const DWORD cases[][2] = {{1, 0}, {75, 75}};
+    for (const auto& c : cases) {
+        reported_frequency = c[0];
+        ASSERT_EQ(set_screen_mode(13, 0, 1, 0, 0), 0);
+        ASSERT_EQ(gfx_state->driver, &directx_driver);
+        EXPECT_EQ(gfx_state->refresh_rate, static_cast<int32_t>(c[1])) << "reported " << c[0];
+        EXPECT_EQ(vsync_period_ms(), c[1] ? 1000 / static_cast<int32_t>(c[1]) : VSYNC_DEFAULT_MS);
+    }
+    directx_get_monitor_frequency = real_monitor_frequency;
+    set_screen_mode(0, 0, 0, 0, 0);
+    expect_everything_released();
 }
 
 }  // namespace

@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gfx/drivers/gdi.h"
@@ -18,7 +22,9 @@
 #include "gfx/palette.h"
 #include "gfx/state.h"
 #include "gfx/text.h"
+#include "runtime/strings.h"
 #include "tests/gfx/drivers/hand_state.h"
+#include "tests/gfx/drivers/key_flood.h"
 
 namespace {
 
@@ -132,9 +138,6 @@ struct Framebuffer {
     }
     // The bits of each shown component that the framebuffer decides.
     uint32_t significant() const { return depth == 16 ? 0xF8F8F8 : 0xFFFFFF; }
-    // Columns that the window shows: the 15-bit conversion goes in pairs of pixels and leaves
-    // the last column of an odd width unwritten.
-    int32_t shown_width() const { return depth == 16 ? width & ~1 : width; }
 };
 
 Framebuffer snapshot() {
@@ -157,7 +160,7 @@ Framebuffer snapshot() {
 int64_t mismatches(const Screenshot& shot, const Framebuffer& fb, int32_t y0, int32_t y1, std::string* first) {
     int64_t count = 0;
     for (int32_t y = y0; y < y1; ++y) {
-        for (int32_t x = 0; x < fb.shown_width(); ++x) {
+        for (int32_t x = 0; x < fb.width; ++x) {
             const uint32_t want = fb.expected(x, y);
             const uint32_t got = shot.at(x, y);
             if ((want & fb.significant()) != (got & fb.significant())) {
@@ -452,6 +455,18 @@ TEST_F(GdiTest, ThirtyTwoBitModeShowsTheVisiblePage) {
     EXPECT_EQ(grab_client(driver_window()).at(10, 7), 0xFF8007u);
 }
 
+// Every column of a 16-bit mode is converted, whatever its width leaves after the last whole
+// step of the conversion (8 pixels for the MMX member, 8 or 16 for the wider ones).
+TEST_F(GdiTest, SixteenBitModesOfAnyWidthShowEveryColumn) {
+    for (int32_t width : {645, 646, 3}) {
+        SCOPED_TRACE(width);
+        ASSERT_EQ(set_screen_size(width, 40, 16, 1, 0, 0), 0);
+        ASSERT_EQ(gfx_state->driver, &gdi_driver);
+        draw(pattern_16);
+        EXPECT_TRUE(window_shows_framebuffer());
+    }
+}
+
 // Rows of 8-bit modes whose width is not a multiple of 4 are padded in the conversion buffer.
 TEST_F(GdiTest, EightBitModesOfAnyWidthShowTheirRows) {
     struct Case {
@@ -589,6 +604,88 @@ TEST_F(GdiTest, KeyStatesFollowTheKeyboardAndTheCloseBoxPostsKey256) {
     EXPECT_EQ(gfx_wait_key(), 256);
     EXPECT_TRUE(IsWindow(window));
     EXPECT_EQ(gfx_key_hit(), 0);
+}
+
+// A flood of keys posted to the window (from another thread, as fast as the queue takes them)
+// against a program that polls the ring: the update thread takes a bounded share of the flood in
+// each frame, so the program never waits long for the lock, and every key arrives, in order. The
+// longest wait and the keys received are printed.
+TEST_F(GdiTest, AFloodOfKeysReachesAPollingProgramInOrder) {
+    ASSERT_EQ(set_screen_mode(18, 0, 1, 0, 0), 0);
+    const HWND window = driver_window();
+    ASSERT_TRUE(wait_for([&] { return GetForegroundWindow() == window; }));
+    take_keys();
+
+    constexpr int32_t KEYS = 5000;
+    std::atomic<int32_t> posted{0};
+    std::thread poster([&] {
+        for (int32_t i = 0; i < KEYS; ++i) {
+            while (!post_flood_key(window, i)) {
+                Sleep(1);  // the queue is full for now
+            }
+            posted = i + 1;
+        }
+    });
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    const auto now = [] {
+        LARGE_INTEGER t;
+        QueryPerformanceCounter(&t);
+        return t.QuadPart;
+    };
+    const int64_t second = frequency.QuadPart;
+    std::vector<int32_t> received;
+    int64_t longest_wait = 0;
+    const int64_t start = now();
+    int64_t last_key = start;
+    // Ends when every key has come, or when none has come for a while after the last was posted.
+    while (static_cast<int32_t>(received.size()) < KEYS && (posted < KEYS || now() - last_key < 3 * second)) {
+        const int64_t before = now();
+        const int32_t code = poll_key();
+        longest_wait = std::max(longest_wait, now() - before);
+        if (code != 0) {
+            received.push_back(code);
+            last_key = now();
+        } else {
+            Sleep(1);
+        }
+    }
+    poster.join();
+    const double longest_ms = 1000.0 * static_cast<double>(longest_wait) / static_cast<double>(second);
+    std::printf("Key flood: %d keys posted, %d received in %.1f s; longest wait for the lock %.1f ms\n", posted.load(),
+                static_cast<int32_t>(received.size()), static_cast<double>(now() - start) / static_cast<double>(second),
+                longest_ms);
+    EXPECT_EQ(received, flood_codes(0, KEYS));
+    EXPECT_LT(longest_ms, 2000.0) << "the program was kept from the lock";
+}
+
+// The caption stays what the program last set, also when the update thread makes the window
+// anew (Alt+Enter) while titles are being set.
+TEST_F(GdiTest, CaptionSurvivesTheWindowBeingMadeAgain) {
+    const std::string program_title = window_title;
+    ASSERT_EQ(set_screen_mode(18, 0, 1, 0, 0), 0);
+    const auto caption = [] {
+        char text[160] = "";
+        GetWindowTextA(driver_window(), text, sizeof text);
+        return std::string(text);
+    };
+    set_window_title(wrap_cstring("Renamed", 0));
+    EXPECT_TRUE(wait_for([&] { return caption() == "Renamed"; }));
+    const HWND old_window = driver_window();
+    PostMessageA(old_window, WM_SYSKEYDOWN, VK_RETURN, 1 << 29);
+    ASSERT_TRUE(wait_for([&] { return driver_window() != old_window; }));
+    EXPECT_EQ(caption(), "Renamed");
+
+    std::string last;
+    for (int32_t i = 0; i < 10; ++i) {
+        PostMessageA(driver_window(), WM_SYSKEYDOWN, VK_RETURN, 1 << 29);
+        last = "Caption " + std::to_string(i);
+        set_window_title(wrap_cstring(last.c_str(), 0));
+    }
+    EXPECT_TRUE(wait_for([&] { return caption() == last; }));
+    Sleep(100);  // toggles still under way make the window again
+    EXPECT_TRUE(wait_for([&] { return caption() == last; }));
+    set_window_title(wrap_cstring(program_title.c_str(), 0));
 }
 
 // GDI cannot go full screen: Alt+Enter builds the same kind of window again, which shows the

@@ -176,6 +176,36 @@ TEST_F(OpenGlTest, FlipReadsTheKeyboardAndPumpsTheWindow) {
     EXPECT_EQ(hand.keys[0x4B], 0);
 }
 
+// The pointer's display count of this thread: 0 and above shows it.
+int32_t cursor_count() {
+    const int32_t count = ShowCursor(TRUE) - 1;
+    ShowCursor(FALSE);
+    return count;
+}
+
+// A mode that hid the pointer leaves it as visible as it found it, so that the next mode (which
+// starts out believing the pointer shown) can show and hide it again.
+TEST_F(OpenGlTest, PointerIsAsVisibleAfterAModeAsBefore) {
+    const int32_t before = cursor_count();
+    ASSERT_EQ(opengl_init("GL pointer", 320, 200, 32, 0, MODE_OPENGL), 0);
+    opengl_driver.set_mouse(-1, 0, 0);
+    opengl_flip();  // the window's thread carries out the hide
+    EXPECT_EQ(cursor_count(), before - 1);
+    opengl_exit();
+    EXPECT_EQ(cursor_count(), before);
+
+    // Hidden and shown again, then a hide that never reached the window: nothing to undo.
+    ASSERT_EQ(opengl_init("GL pointer", 320, 200, 32, 0, MODE_OPENGL), 0);
+    opengl_driver.set_mouse(-1, 0, 0);
+    opengl_flip();
+    opengl_driver.set_mouse(-1, 0, 1);
+    opengl_flip();
+    EXPECT_EQ(cursor_count(), before);
+    opengl_driver.set_mouse(-1, 0, 0);
+    opengl_exit();
+    EXPECT_EQ(cursor_count(), before);
+}
+
 TEST_F(OpenGlTest, StencilAndAccumulationBuffersOnRequest) {
     ASSERT_EQ(opengl_init("GL buffers", 320, 200, 32, 0, MODE_OPENGL | MODE_STENCIL_BUFFER | MODE_ACCUM_BUFFER), 0);
     EXPECT_GE(current_pixel_format().cStencilBits, 8);

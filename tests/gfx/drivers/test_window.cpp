@@ -11,6 +11,7 @@
 #include "gfx/input.h"
 #include "gfx/screen_info.h"
 #include "tests/gfx/drivers/hand_state.h"
+#include "tests/gfx/drivers/key_flood.h"
 
 namespace {
 
@@ -200,6 +201,60 @@ TEST_F(WindowProcTest, PostedKeyMessagesArriveThroughThePump) {
     EXPECT_TRUE(take_keys().empty());
     pump_messages();
     EXPECT_EQ(take_keys(), (std::vector<int32_t>{260, 'q'}));
+}
+
+// A program that reads one key per frame gets every key of a flood, in order: what does not fit
+// the ring waits in the window's queue.
+TEST_F(WindowProcTest, AFloodOfKeysWaitsInTheQueueForTheProgramToReadIt) {
+    constexpr int32_t KEYS = 1000;
+    for (int32_t i = 0; i < KEYS; ++i) {
+        ASSERT_TRUE(post_flood_key(window_state.window, i)) << i;
+    }
+    std::vector<int32_t> received;
+    for (int32_t frame = 0; frame < 2 * KEYS && static_cast<int32_t>(received.size()) < KEYS; ++frame) {
+        pump_messages();
+        const int32_t code = poll_key();
+        if (code != 0) {
+            received.push_back(code);
+        }
+    }
+    EXPECT_EQ(received, flood_codes(0, KEYS));
+}
+
+// A program that does not read the ring (it only looks at key states) must not stop its window:
+// after a while the ring drops its oldest codes again and the queue keeps moving.
+TEST_F(WindowProcTest, KeysThatNobodyReadsGiveWayAfterAWhile) {
+    constexpr int32_t KEYS = 100;
+    for (int32_t i = 0; i < KEYS; ++i) {
+        ASSERT_TRUE(post_flood_key(window_state.window, i)) << i;
+    }
+    pump_messages();
+    pump_messages();
+    EXPECT_EQ(keys_in_ring(), flood_codes(0, KEY_RING_SIZE - 1));
+    EXPECT_TRUE(messages_waiting(window_state.window));
+
+    Sleep(KEY_BACKLOG_PATIENCE_MS + 50);
+    for (int32_t frame = 0; frame < KEYS && messages_waiting(window_state.window); ++frame) {
+        pump_messages();
+    }
+    EXPECT_FALSE(messages_waiting(window_state.window));
+    EXPECT_EQ(take_keys(), flood_codes(KEYS - (KEY_RING_SIZE - 1), KEY_RING_SIZE - 1));
+}
+
+// Each pump takes a bounded number of messages, whatever they are; the rest wait for the next.
+TEST_F(WindowProcTest, OnePumpTakesAtMostALimitedNumberOfMessages) {
+    window_state.os_version = 0x500;
+    mouse_wheel = 0;
+    for (int32_t i = 0; i < 3 * PUMP_MESSAGE_LIMIT; ++i) {
+        ASSERT_TRUE(PostMessageA(window_state.window, WM_MOUSEWHEEL, MAKEWPARAM(0, 120), 0));
+    }
+    pump_messages();
+    EXPECT_EQ(mouse_wheel, PUMP_MESSAGE_LIMIT);
+    pump_messages();
+    EXPECT_EQ(mouse_wheel, 2 * PUMP_MESSAGE_LIMIT);
+    pump_messages();
+    pump_messages();
+    EXPECT_EQ(mouse_wheel, 3 * PUMP_MESSAGE_LIMIT);
 }
 
 TEST_F(WindowProcTest, InactiveWindowPostsNoKeysAndIgnoresToggles) {
