@@ -90,8 +90,8 @@ int32_t sdl_window_setup() {
     if (!s || !window_matches_framebuffer(s)) {
         return -1;
     }
-    w.window =
-        SDL_CreateWindow(w.title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w.width, w.height, SDL_WINDOW_HIDDEN);
+    w.window = SDL_CreateWindow(w.caption, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w.width, w.height,
+                                SDL_WINDOW_HIDDEN);
     if (!w.window) {
         return -1;
     }

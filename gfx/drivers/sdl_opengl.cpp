@@ -56,7 +56,7 @@ int32_t sdl_opengl_init(const char* title, int32_t width, int32_t height, int32_
     // The window's visual carries the pixel format, so each candidate gets a window of its own.
     for (const int32_t depth_bits : SDL_GL_DEPTH_SIZES) {
         set_attributes(depth, depth_bits, flags);
-        w.window = SDL_CreateWindow(w.title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+        w.window = SDL_CreateWindow(w.caption, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                     SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
         if (w.window) {
             break;

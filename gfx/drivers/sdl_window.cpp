@@ -25,6 +25,9 @@ namespace {
 // A semaphore that the update thread posts once its set-up has succeeded or failed.
 SDL_sem* start_signal = nullptr;
 
+// What the pump saw of the key ring (window_policy.h).
+PumpState pump_state;
+
 bool on_owner_thread() {
     return sdl_window_state.video_started && SDL_ThreadID() == sdl_window_state.owner;
 }
@@ -42,6 +45,7 @@ bool start_video() {
     SdlWindowState& w = sdl_window_state;
     w.video_started = -1;
     w.owner = SDL_ThreadID();
+    w.cursor_shown_before = SDL_ShowCursor(SDL_QUERY);
     w.mode_count = 0;
     const int32_t listed = SDL_GetNumDisplayModes(0);
     for (int32_t i = 0; i < listed && w.mode_count < SDL_MODE_LIST_CAPACITY; ++i) {
@@ -68,6 +72,11 @@ void stop_video() {
         w.window = nullptr;
     }
     if (w.video_started) {
+        // The pointer's visibility is SDL's, not the window's: when video outlives the driver
+        // (the program runs SDL's video of its own too), a hidden pointer would stay hidden.
+        if (SDL_ShowCursor(SDL_QUERY) != w.cursor_shown_before) {
+            SDL_ShowCursor(w.cursor_shown_before);
+        }
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         w.video_started = 0;
         // With no part of SDL left running, its process-wide state goes too (the session-bus
@@ -112,11 +121,11 @@ void apply_warp(int32_t x, int32_t y) {
 // Requests that other threads staged while the owner was busy.
 void apply_pending_requests() {
     SdlWindowState& w = sdl_window_state;
-    if (w.has_pending_title) {
+    if (w.is_caption_changed) {
         if (w.window) {
-            SDL_SetWindowTitle(w.window, w.pending_title);
+            SDL_SetWindowTitle(w.window, w.caption);
         }
-        w.has_pending_title = 0;
+        w.is_caption_changed = 0;
     }
     if (w.pending_warp_x >= 0) {
         apply_warp(w.pending_warp_x, w.pending_warp_y);
@@ -441,7 +450,8 @@ int32_t sdl_format_bits(uint32_t format) {
 int32_t sdl_window_layer_init(const char* title, int32_t width, int32_t height, int32_t depth, int32_t refresh_rate,
                               int32_t flags) {
     SdlWindowState& w = sdl_window_state;
-    w.title = title ? title : "";
+    copy_caption(w.caption, title);
+    w.is_caption_changed = 0;
     w.width = width;
     w.height = height;
     w.depth = depth;
@@ -452,6 +462,7 @@ int32_t sdl_window_layer_init(const char* title, int32_t width, int32_t height, 
     sdl_cursor_visible = -1;
     sdl_mouse_wheel = 0;
     sdl_mouse_buttons = 0;
+    pump_reset(&pump_state, SDL_GetTicks());
     SDL_AtomicSet(&w.is_running, -1);
 
     if (!w.frame) {
@@ -564,16 +575,18 @@ void sdl_window_set_mouse(int32_t x, int32_t y, int32_t cursor) {
 void sdl_window_set_title(const char* title) {
     SdlWindowState& w = sdl_window_state;
     if (on_owner_thread()) {
+        copy_caption(w.caption, title);
         if (w.window) {
-            SDL_SetWindowTitle(w.window, title);
+            SDL_SetWindowTitle(w.window, w.caption);
         }
         return;
     }
-    // Called outside the access bracket: the staging takes the lock itself.
+    // The update thread may be making the window anew at this moment (a full-screen toggle) with
+    // the caption: the new one is stored under the lock, and the update thread sets it on
+    // whichever window is current. Called outside the access bracket, so the lock is taken here.
     sdl_window_lock();
-    std::strncpy(w.pending_title, title ? title : "", SDL_TITLE_SIZE - 1);
-    w.pending_title[SDL_TITLE_SIZE - 1] = '\0';
-    w.has_pending_title = -1;
+    copy_caption(w.caption, title);
+    w.is_caption_changed = -1;
     sdl_window_unlock();
 }
 
@@ -646,10 +659,13 @@ void get_desktop_info(int32_t* width, int32_t* height, int32_t* bits_per_pixel, 
 
 void sdl_pump_events() {
     apply_pending_requests();
+    pump_begin(&pump_state, SDL_GetTicks());
+    SDL_PumpEvents();  // the window system's events into SDL's queue, once per pump
     SDL_Event event;
-    while (SDL_PollEvent(&event)) {
+    while (pump_may_take(&pump_state) && SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
         handle_event(event);
     }
+    pump_end(&pump_state);
 }
 
 void sdl_read_key_states(int8_t* key_states) {

@@ -8,6 +8,11 @@
 // the framebuffer driver, or the program thread for OpenGL. Calls made on another thread (the
 // program thread's title, pointer and mouse requests while an update thread runs) only stage a
 // request under the lock, and the owner carries it out at its next pump.
+//
+// The pump, the caption and the pointer follow the rules of the Windows window layer
+// (window_policy.h): a bounded share of the event queue per pump, keys left queued behind a full
+// key ring, a caption of the layer's own that every new window takes, and the pointer left as
+// visible as the mode found it.
 #pragma once
 
 #include <SDL.h>
@@ -15,9 +20,9 @@
 #include <cstdint>
 
 #include "gfx/blit/blit.h"
+#include "gfx/drivers/window_policy.h"
 
 constexpr int32_t SDL_UPDATE_FRAME_MS = 10;  // pause of the update thread between frames
-constexpr int32_t SDL_TITLE_SIZE = 128;
 constexpr int32_t SDL_MODE_LIST_CAPACITY = 128;
 
 // A display mode as the layer lists it: size and bits per pixel of the format (32 for formats
@@ -42,9 +47,13 @@ struct SdlWindowState {
     int32_t depth;               // 8, 16 or 32
     int32_t fullscreen;          // -1 full screen, 0 window
     int32_t refresh_rate;        // init's request; 0 = the platform's choice
-    const char* title;
-    int32_t video_started;  // the owner has started SDL's video subsystem
-    int32_t start_failed;   // the update thread's set-up failed
+    // The caption, the layer's own copy: the owner makes every window with it (a full-screen
+    // toggle makes a new one) and reads it only under the lock while an update thread runs.
+    char caption[WINDOW_CAPTION_SIZE];
+    int32_t is_caption_changed;   // -1 when another thread has set a caption for the owner to show
+    int32_t cursor_shown_before;  // SDL's pointer visibility when video started, restored at its end
+    int32_t video_started;        // the owner has started SDL's video subsystem
+    int32_t start_failed;         // the update thread's set-up failed
     // The display modes and the desktop's mode found when video started, for fetch_modes and
     // get_desktop_info from any thread.
     SdlModeEntry modes[SDL_MODE_LIST_CAPACITY];
@@ -52,8 +61,6 @@ struct SdlWindowState {
     SdlModeEntry desktop;
     int32_t desktop_refresh_rate;
     // Requests staged by other threads, carried out by the owner at its next pump.
-    char pending_title[SDL_TITLE_SIZE];
-    int32_t has_pending_title;
     int32_t pending_warp_x;  // -1: no move
     int32_t pending_warp_y;
     int32_t pending_cursor;  // -1 none, 0 hide, 1 show
@@ -99,6 +106,10 @@ int32_t* sdl_fetch_modes(int32_t depth, int32_t* count);
 // size, bits per pixel and refresh rate as SDL reports them, read the same way as the mode list.
 
 // Owner thread only.
+// Carries out staged requests, then takes up to PUMP_MESSAGE_LIMIT events from SDL's queue (none
+// while the key ring is full and the program reads it: keys wait in the queue, as in
+// pump_messages of the Windows layer). SDL's key states are current either way: they change when
+// events enter its queue.
 void sdl_pump_events();
 void sdl_read_key_states(int8_t* key_states);
 void sdl_toggle_fullscreen();

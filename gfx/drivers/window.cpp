@@ -28,20 +28,8 @@ namespace {
 
 bool update_lock_ready = false;
 
-// What the pump saw of the key ring: its read position when the last pump ended, and the time
-// since which it has been full without the program reading from it.
-int32_t ring_read_after_pump = 0;
-DWORD ring_full_since = 0;
-
-bool key_ring_full() {
-    return (key_ring_write + 1) % KEY_RING_SIZE == key_ring_read;
-}
-
-void copy_caption(const char* title) {
-    const size_t length = title ? strnlen(title, WINDOW_CAPTION_SIZE - 1) : 0;
-    std::memmove(window_caption, title ? title : "", length);
-    window_caption[length] = '\0';
-}
+// What the pump saw of the key ring (window_policy.h).
+PumpState pump_state;
 
 // The update thread runs through _beginthreadex, whose handle stays valid until it is closed:
 // the start handshake and the join both wait on it, also after the thread has already ended.
@@ -78,7 +66,7 @@ int32_t window_layer_init(const char* title, int32_t width, int32_t height, int3
     window_state.instance = GetModuleHandleA(nullptr);
     // The window layer keeps its own copy of the caption: the update thread makes windows with
     // it while the program may be writing a new title into its own buffer.
-    copy_caption(title);
+    copy_caption(window_caption, title);
     is_caption_changed = 0;
     window_state.title = window_caption;
 
@@ -112,8 +100,7 @@ int32_t window_layer_init(const char* title, int32_t width, int32_t height, int3
 
     mouse_wheel = 0;
     mouse_buttons = 0;
-    ring_read_after_pump = key_ring_read;
-    ring_full_since = GetTickCount();
+    pump_reset(&pump_state, GetTickCount());
     window_state.is_running = -1;
 
     if (flags & MODE_OPENGL) {
@@ -257,7 +244,7 @@ void window_set_mouse(int32_t x, int32_t y, int32_t cursor) {
 
 void window_set_title(const char* title) {
     if (!update_thread_handle) {
-        copy_caption(title);
+        copy_caption(window_caption, title);
         if (window_state.window) {
             SetWindowTextA(window_state.window, window_caption);
         }
@@ -267,29 +254,19 @@ void window_set_title(const char* title) {
     // setting the text of another thread's window waits for that thread: the caption goes to
     // the update thread instead, which sets it on whichever window is current.
     window_lock();
-    copy_caption(title);
+    copy_caption(window_caption, title);
     is_caption_changed = -1;
     window_unlock();
 }
 
 void pump_messages() {
-    const DWORD now = GetTickCount();
-    if (!key_ring_full() || key_ring_read != ring_read_after_pump) {
-        ring_full_since = now;  // room in the ring, or the program has read since the last pump
-    }
-    const bool keys_are_read = now - ring_full_since < KEY_BACKLOG_PATIENCE_MS;
+    pump_begin(&pump_state, GetTickCount());
     MSG msg;
-    for (int32_t taken = 0; taken < PUMP_MESSAGE_LIMIT; ++taken) {
-        if (keys_are_read && key_ring_full()) {
-            break;  // the next message may be a key with no room: it waits in the queue
-        }
-        if (!PeekMessageA(&msg, window_state.window, 0, 0, PM_REMOVE)) {
-            break;
-        }
+    while (pump_may_take(&pump_state) && PeekMessageA(&msg, window_state.window, 0, 0, PM_REMOVE)) {
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
     }
-    ring_read_after_pump = key_ring_read;
+    pump_end(&pump_state);
 }
 
 void restore_cursor() {

@@ -1,13 +1,18 @@
 // The SDL framebuffer driver on a real X display: modes set through the driver selection, what
 // reaches the window's pixels in every depth (with a palette change, odd widths and double scan),
-// the span of changed rows, keys and the close box, Alt+Enter with the picture centred in a
-// taller full-screen mode, and the teardown.
+// the span of changed rows, keys (also a flood of them) and the close box, Alt+Enter with the
+// picture centred in a taller full-screen mode, the caption across new windows, and the teardown.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gfx/drivers/sdl_framebuffer.h"
@@ -18,6 +23,7 @@
 #include "gfx/state.h"
 #include "runtime/strings.h"
 #include "tests/gfx/drivers/hand_state.h"
+#include "tests/gfx/drivers/sdl_key_flood.h"
 #include "tests/gfx/drivers/x_display.h"
 
 namespace {
@@ -104,7 +110,7 @@ uint32_t expected_color(int32_t x, int32_t y) {
 }
 
 // The pixels that differ between the window (picture starting at display row top) and the
-// visible page; columns from `columns` on are not compared.
+// visible page, in the first `columns` columns.
 int32_t mismatches(const Screenshot& shot, int32_t top, int32_t columns) {
     const GfxState* s = gfx_state;
     if (shot.width < s->width || shot.height < top + s->height * s->row_repeat) {
@@ -157,9 +163,8 @@ TEST_F(SdlDriverTest, WindowShowsTheVisiblePageInEveryDepth) {
         EXPECT_EQ(place.height, gfx_state->height * gfx_state->row_repeat);
         EXPECT_EQ(place.x, (1024 - place.width) / 2);
         EXPECT_EQ(place.y, (768 - place.height) / 2);
-        // The blitters convert whole units of up to 8 pixels; the rest of an odd row is left to
-        // the display's own background.
-        const int32_t columns = gfx_state->width & ~7;
+        // Every column, whatever an odd width leaves after the blitters' last whole step.
+        const int32_t columns = gfx_state->width;
         draw_pattern(seed++);
         EXPECT_TRUE(wait_for([&] { return mismatches(grab(x.display, w), 0, columns) == 0; }));
         if (gfx_state->depth == 8) {
@@ -252,6 +257,55 @@ TEST_F(SdlDriverTest, KeysReachTheRingAndTheKeyStates) {
     gfx_auto_unlock();
 }
 
+// A flood of keys pushed into SDL's queue (from another thread, as fast as it takes them)
+// against a program that polls the ring: the update thread takes a bounded share of the flood in
+// each frame, so the program never waits long for the lock, and every key arrives, in order. The
+// longest wait and the keys received are printed.
+TEST_F(SdlDriverTest, AFloodOfKeysReachesAPollingProgramInOrder) {
+    start("sdl flood", 320, 200, 32);
+    ASSERT_NE(window("sdl flood"), 0u);
+    ASSERT_TRUE(wait_for([] { return sdl_window_state.is_active != 0; }));
+    gfx_auto_lock();
+    take_keys();
+    gfx_auto_unlock();
+
+    using Clock = std::chrono::steady_clock;
+    constexpr int32_t KEYS = 5000;
+    std::atomic<int32_t> posted{0};
+    std::thread poster([&] {
+        for (int32_t i = 0; i < KEYS; ++i) {
+            while (!push_flood_key(i)) {
+                SDL_Delay(1);  // the queue is full for now
+            }
+            posted = i + 1;
+        }
+    });
+    std::vector<int32_t> received;
+    Clock::duration longest_wait{};
+    const Clock::time_point begin = Clock::now();
+    Clock::time_point last_key = begin;
+    // Ends when every key has come, or when none has come for a while after the last was pushed.
+    while (static_cast<int32_t>(received.size()) < KEYS &&
+           (posted < KEYS || Clock::now() - last_key < std::chrono::seconds(3))) {
+        const Clock::time_point before = Clock::now();
+        const int32_t code = poll_key();
+        longest_wait = std::max(longest_wait, Clock::now() - before);
+        if (code != 0) {
+            received.push_back(code);
+            last_key = Clock::now();
+        } else {
+            SDL_Delay(1);
+        }
+    }
+    poster.join();
+    const double longest_ms = std::chrono::duration<double, std::milli>(longest_wait).count();
+    std::printf("Key flood: %d keys pushed, %d received in %.1f s; longest wait for the lock %.1f ms\n", posted.load(),
+                static_cast<int32_t>(received.size()), std::chrono::duration<double>(Clock::now() - begin).count(),
+                longest_ms);
+    EXPECT_EQ(received, sdl_flood_codes(0, KEYS));
+    EXPECT_LT(longest_ms, 2000.0) << "the program was kept from the lock";
+}
+
 TEST_F(SdlDriverTest, CloseBoxPostsTheCloseKeyAndTheWindowStays) {
     start("sdl close", 320, 200, 32);
     const Window w = window("sdl close");
@@ -342,6 +396,44 @@ TEST_F(SdlDriverTest, CaptionFollowsTheTitle) {
     ASSERT_NE(window("sdl caption"), 0u);
     set_window_title(wrap_cstring("sdl caption 2", 14));
     EXPECT_NE(window("sdl caption 2"), 0u);
+}
+
+// Alt+Enter as SDL delivers it, pushed from the test's thread.
+void push_alt_enter() {
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.state = SDL_PRESSED;
+    event.key.keysym.scancode = SDL_SCANCODE_RETURN;
+    event.key.keysym.sym = SDLK_RETURN;
+    event.key.keysym.mod = KMOD_LALT;
+    SDL_PushEvent(&event);
+}
+
+// The caption stays what the program last set, also when the update thread makes the window
+// anew (Alt+Enter) while titles are being set.
+TEST_F(SdlDriverTest, CaptionSurvivesTheWindowBeingMadeAgain) {
+    start("sdl caption toggle", 1024, 600, 32);
+    ASSERT_NE(window("sdl caption toggle"), 0u);
+    set_window_title(wrap_cstring("Renamed", 0));
+    const Window renamed = window("Renamed");
+    ASSERT_NE(renamed, 0u);
+    push_alt_enter();
+    EXPECT_TRUE(wait_for([&] {
+        const std::vector<Window> windows = windows_named(x.display, "Renamed");
+        return windows.size() == 1 && windows[0] != renamed;
+    }));
+    EXPECT_NE(window("Renamed"), 0u);
+
+    std::string last;
+    for (int32_t i = 0; i < 10; ++i) {
+        push_alt_enter();
+        last = "Caption " + std::to_string(i);
+        set_window_title(wrap_cstring(last.c_str(), 0));
+    }
+    EXPECT_NE(window(last.c_str()), 0u);
+    usleep(200000);  // toggles still under way make the window again
+    EXPECT_NE(window(last.c_str()), 0u);
+    EXPECT_EQ(windows_named(x.display, "Renamed").size(), 0u);
 }
 
 TEST_F(SdlDriverTest, ModeZeroLeavesNoWindowThreadOrSurface) {

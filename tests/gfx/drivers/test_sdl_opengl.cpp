@@ -1,6 +1,6 @@
 // The OpenGL driver on SDL, on a real X display: the refusal rules, a current context with the
 // requested buffers, frames presented by flip, keys and the close box read in flip, the full-screen
-// mode and Alt+Enter, and the teardown.
+// mode and Alt+Enter, the pump's share of a flood of events, the pointer, and the teardown.
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
@@ -17,6 +17,7 @@
 #include "gfx/state.h"
 #include "runtime/strings.h"
 #include "tests/gfx/drivers/hand_state.h"
+#include "tests/gfx/drivers/sdl_key_flood.h"
 #include "tests/gfx/drivers/x_display.h"
 
 namespace {
@@ -181,6 +182,97 @@ TEST_F(SdlOpenGlTest, PointerRequestsActAtOnceOnTheProgramThread) {
     EXPECT_TRUE(flip_until([&] { return gfx_get_mouse(&mx, &my, &wheel, &buttons) == 0 && mx == 10 && my == 20; }));
     EXPECT_EQ(gfx_set_mouse(-1, 0, 1), 0);
     EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
+}
+
+// The program thread owns the window here, so the tests below pump SDL's queue themselves, as
+// flip does, with key events pushed into it.
+class SdlPumpTest : public SdlOpenGlTest {
+  protected:
+    void SetUp() override {
+        SdlOpenGlTest::SetUp();
+        start("gl pump", 320, 240, MODE_OPENGL);
+        ASSERT_NE(window("gl pump"), 0u);
+        ASSERT_TRUE(flip_until([] { return sdl_window_state.is_active != 0; }));
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        take_keys();
+    }
+};
+
+// A program that reads one key per frame gets every key of a flood, in order: what does not fit
+// the ring waits in SDL's queue.
+TEST_F(SdlPumpTest, AFloodOfKeysWaitsInTheQueueForTheProgramToReadIt) {
+    constexpr int32_t KEYS = 1000;
+    for (int32_t i = 0; i < KEYS; ++i) {
+        ASSERT_TRUE(push_flood_key(i)) << i;
+    }
+    std::vector<int32_t> received;
+    for (int32_t frame = 0; frame < 3 * KEYS && static_cast<int32_t>(received.size()) < KEYS; ++frame) {
+        sdl_pump_events();
+        const int32_t code = poll_key();
+        if (code != 0) {
+            received.push_back(code);
+        }
+    }
+    EXPECT_EQ(received, sdl_flood_codes(0, KEYS));
+}
+
+// A program that does not read the ring (it only looks at key states) must not stop its window:
+// after a while the ring drops its oldest codes again and the queue keeps moving.
+TEST_F(SdlPumpTest, KeysThatNobodyReadsGiveWayAfterAWhile) {
+    constexpr int32_t KEYS = 100;
+    for (int32_t i = 0; i < KEYS; ++i) {
+        ASSERT_TRUE(push_flood_key(i)) << i;
+    }
+    sdl_pump_events();
+    sdl_pump_events();
+    EXPECT_EQ(keys_in_ring(), sdl_flood_codes(0, KEY_RING_SIZE - 1));
+    EXPECT_TRUE(key_events_waiting());
+
+    SDL_Delay(KEY_BACKLOG_PATIENCE_MS + 50);
+    for (int32_t frame = 0; frame < KEYS && key_events_waiting(); ++frame) {
+        sdl_pump_events();
+    }
+    EXPECT_FALSE(key_events_waiting());
+    EXPECT_EQ(take_keys(), sdl_flood_codes(KEYS - (KEY_RING_SIZE - 1), KEY_RING_SIZE - 1));
+}
+
+// Each pump takes a bounded number of events, whatever they are; the rest wait for the next.
+TEST_F(SdlPumpTest, OnePumpTakesAtMostALimitedNumberOfEvents) {
+    const int32_t wheel = sdl_mouse_wheel;
+    for (int32_t i = 0; i < 3 * PUMP_MESSAGE_LIMIT; ++i) {
+        SDL_Event event{};
+        event.type = SDL_MOUSEWHEEL;
+        event.wheel.y = 1;
+        ASSERT_EQ(SDL_PushEvent(&event), 1);
+    }
+    sdl_pump_events();
+    EXPECT_EQ(sdl_mouse_wheel - wheel, PUMP_MESSAGE_LIMIT);
+    sdl_pump_events();
+    EXPECT_EQ(sdl_mouse_wheel - wheel, 2 * PUMP_MESSAGE_LIMIT);
+    sdl_pump_events();
+    sdl_pump_events();
+    EXPECT_EQ(sdl_mouse_wheel - wheel, 3 * PUMP_MESSAGE_LIMIT);
+}
+
+// The pointer's visibility belongs to SDL, not to the window: when the program runs SDL's video
+// too, so that video outlives the mode, a mode that hid the pointer leaves it as it found it.
+TEST_F(SdlOpenGlTest, PointerIsAsVisibleAfterAModeAsBefore) {
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0);
+    for (const int32_t before : {SDL_ENABLE, SDL_DISABLE}) {
+        SCOPED_TRACE(before);
+        SDL_ShowCursor(before);
+        start("gl pointer", 320, 240, MODE_OPENGL);
+        EXPECT_EQ(gfx_set_mouse(-1, 0, 0), 0);
+        EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+        EXPECT_EQ(gfx_set_mouse(-1, 0, 1), 0);
+        EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
+        EXPECT_EQ(gfx_set_mouse(-1, 0, 0), 0);
+        ASSERT_EQ(set_screen_mode(0, 0, 0, 0, 0), 0);
+        EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), before);
+    }
+    SDL_ShowCursor(SDL_ENABLE);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_Quit();
 }
 
 TEST_F(SdlOpenGlTest, ModeZeroLeavesNoWindowContextOrThread) {
