@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds the viewer, tileview.exe, and runs it under Wine in the folder of its textures. Only the
-# viewer is built here; ./test.sh builds the rest.
+# Builds the viewer, tileview.exe, and runs it under Wine in the folder of its textures. With
+# --native it builds and runs the native Linux viewer instead (build/native/app/tileview, drawing
+# through the SDL OpenGL driver), the same way. Only the viewer is built here; ./test.sh builds
+# the rest.
 #
 # With a display ($DISPLAY set) the viewer opens there, full screen: the arrow keys scroll the
 # map, q ends it (Alt+Enter switches between full screen and a window).
@@ -10,37 +12,72 @@
 # out/, presses q, and reports the exit code.
 set -euo pipefail
 cd "$(dirname "$0")"
+native=no
+if [ "${1:-}" = --native ]; then
+  native=yes
+fi
 . cmake/packages.sh
 tileview_ensure_packages
-tileview_build_tree target tileview
 
 root=$PWD
-app=$root/build/target/app
-# The viewer's own Wine prefix (and, without a display, its own Xvfb), apart from the tests'.
+if [ "$native" = yes ]; then
+  tileview_build_tree native tileview
+  app=$root/build/native/app
+  viewer=$app/tileview
+  name=tileview
+else
+  tileview_build_tree target tileview
+  app=$root/build/target/app
+  viewer=$app/tileview.exe
+  name=tileview.exe
+fi
+# The viewer's own Wine prefix (and, without a display, its own private display), apart from the
+# tests'.
 env_dir=$root/build/run
 mkdir -p "$env_dir"
 
+# Runs the viewer in the current folder: the native one directly on the caller's display, or
+# (headless) on the private one.
+headless=no
+run_viewer() {
+  if [ "$native" = yes ] && [ "$headless" = yes ]; then
+    exec "$root/cmake/display-env.sh" run "$env_dir" "$viewer"
+  elif [ "$native" = yes ]; then
+    exec "$viewer"
+  fi
+  exec "$root/cmake/wine-run.sh" "$env_dir" "$viewer"
+}
+
 if [ -n "${DISPLAY:-}" ]; then
   cd "$app"
-  exec "$root/cmake/wine-run.sh" "$env_dir" "$app/tileview.exe"
+  run_viewer
 fi
 
 out=$root/out
 mkdir -p "$out"
 echo "No display: running the viewer in a private Xvfb display."
-cmake/wine-env.sh start "$env_dir"
+headless=yes
+if [ "$native" = yes ]; then
+  cmake/display-env.sh start "$env_dir"
+else
+  cmake/wine-env.sh start "$env_dir"
+fi
 viewer_pid=""
 finish() {
   if [ -n "$viewer_pid" ] && kill -0 "$viewer_pid" 2>/dev/null; then
     kill "$viewer_pid" 2>/dev/null || true
   fi
-  "$root/cmake/wine-env.sh" stop "$env_dir"
+  if [ "$native" = yes ]; then
+    "$root/cmake/display-env.sh" stop "$env_dir"
+  else
+    "$root/cmake/wine-env.sh" stop "$env_dir"
+  fi
 }
 trap finish EXIT
 DISPLAY=":$(cat "$env_dir/xvfb.display")"
 export DISPLAY
 
-(cd "$app" && exec "$root/cmake/wine-run.sh" "$env_dir" "$app/tileview.exe") &
+(cd "$app" && run_viewer) &
 viewer_pid=$!
 
 # Wait for the window, then for the first drawn frame (something in the middle of the screen).
@@ -86,6 +123,6 @@ if [ -z "$code" ]; then
   exit 1
 fi
 viewer_pid=""
-echo "tileview.exe ended with exit code $code."
+echo "$name ended with exit code $code."
 echo "Screenshots: $out/first-frame.png (first frame), $out/scrolled.png (after holding right and down)."
 exit "$code"

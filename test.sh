@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds both builds (host with ASan/UBSan, 32-bit Windows target) and runs every test of both;
-# the target's tests run under Wine in a private Xvfb display with a window manager. Exits
-# non-zero on any failure.
+# Builds both builds (host with ASan/UBSan, 32-bit Windows target) and the native viewer, and runs
+# every test of both builds and the native viewer's end-to-end test; the target's tests, the
+# host's display tests and the native viewer run in private Xvfb displays with a window manager.
+# Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")"
 . cmake/packages.sh
@@ -12,6 +13,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 status=0
 ctest --test-dir build/host -j "$jobs" --output-on-failure || status=1
 ctest --test-dir build/target -j "$jobs" --output-on-failure || status=1
+ctest --test-dir build/native -R viewer_e2e --output-on-failure || status=1
 if [ "$status" != 0 ]; then
   echo "Some tests failed." >&2
 fi

@@ -1,8 +1,5 @@
 // The viewer's mode and projection, and the tile renderer.
-#include <GL/gl.h>
-#include <GL/glu.h>
-#include <windows.h>
-
+#include "app/gl.h"
 #include "app/viewer.h"
 #include "gfx/screen_info.h"
 #include "runtime/console.h"

@@ -1,8 +1,5 @@
 // OpenGL textures from BMP files and image buffers.
-#include <GL/gl.h>
-#include <GL/glu.h>
-#include <windows.h>
-
+#include "app/gl.h"
 #include "app/viewer.h"
 #include "runtime/arrays.h"
 

@@ -27,7 +27,7 @@ for arg in "$@"; do
 done
 
 . cmake/packages.sh
-tileview_ensure_packages libsdl2-dev g++-multilib libsdl2-dev:i386
+tileview_ensure_packages libsdl2-dev g++-multilib libsdl2-dev:i386 libglu1-mesa-dev:i386
 
 # The benchmark programs of bench/CMakeLists.txt that this script runs in every build. A program
 # joins by being named here and taking --table=FILE (its Markdown tables), --rates=FILE (its

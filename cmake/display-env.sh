@@ -10,9 +10,12 @@
 # bindings, so every key goes to the programs under test.
 #
 # Usage: display-env.sh start|stop DIR
+#        display-env.sh run DIR PROGRAM [ARGS...]
 # start writes DIR/xvfb.display (the display number, for DISPLAY=:N), DIR/xvfb.pid and
-# DIR/wm.pid; stop ends both processes and removes the files. A second start first stops what
-# the first one started.
+# DIR/wm.pid; the two processes' output goes to DIR/xvfb.log and DIR/wm.log, shown when a start
+# fails. stop ends both processes and removes the pid and display files. A second start first
+# stops what the first one started. run runs a native program on the display started for DIR,
+# never on the caller's own, with SDL on X11 (the CTest command of the native display tests).
 set -u
 action=$1
 dir=$2
@@ -56,26 +59,31 @@ start)
   stop
   mkdir -p "$dir"
   # Xvfb picks a free display number and writes it to the pipe; no fixed number can collide
-  # with another display's.
+  # with another display's. It never resets: by default an X server starts afresh whenever its
+  # last client leaves, and a connection that arrives meanwhile is dropped. Before the window
+  # manager has connected, any short visitor (a probe of another program that still knows this
+  # number from an earlier display) would make the window manager's own connection fail.
   fifo="$dir/xvfb.fifo"
   rm -f "$fifo"
   mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp +extension GLX 3>"$fifo" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp +extension GLX -noreset 3>"$fifo" >"$dir/xvfb.log" 2>&1 &
   echo $! >"$dir/xvfb.pid"
   read -r number <"$fifo"
   rm -f "$fifo"
   if [ -z "$number" ]; then
-    echo "Xvfb did not start" >&2
+    echo "Xvfb did not start:" >&2
+    tail -n 20 "$dir/xvfb.log" >&2
     stop
     exit 1
   fi
   echo "$number" >"$dir/xvfb.display"
   DISPLAY=":$number"
   export DISPLAY
-  openbox --config-file "$(cd "$(dirname "$0")" && pwd)/openbox-rc.xml" --sm-disable >/dev/null 2>&1 </dev/null &
+  openbox --config-file "$(cd "$(dirname "$0")" && pwd)/openbox-rc.xml" --sm-disable >"$dir/wm.log" 2>&1 </dev/null &
   echo $! >"$dir/wm.pid"
   if ! wait_for_wm; then
-    echo "the window manager did not start on :$number" >&2
+    echo "the window manager did not start on :$number:" >&2
+    tail -n 20 "$dir/wm.log" >&2
     stop
     exit 1
   fi
@@ -83,8 +91,21 @@ start)
 stop)
   stop
   ;;
+run)
+  shift 2
+  if [ ! -s "$dir/xvfb.display" ]; then
+    echo "no display started for $dir" >&2
+    exit 1
+  fi
+  DISPLAY=":$(cat "$dir/xvfb.display")"
+  export DISPLAY
+  unset WAYLAND_DISPLAY
+  SDL_VIDEODRIVER=x11
+  export SDL_VIDEODRIVER
+  exec "$@"
+  ;;
 *)
-  echo "usage: $0 start|stop DIR" >&2
+  echo "usage: $0 start|stop DIR | run DIR PROGRAM [ARGS...]" >&2
   exit 2
   ;;
 esac

@@ -2,7 +2,7 @@
 # headless runs need, when any of them is missing, and configures and builds the build trees.
 # Idempotent; does nothing when everything is there and up to date.
 
-tileview_packages="cmake ninja-build g++ make file googletest g++-mingw-w64-i686-posix wine wine32:i386 libgl1:i386 libglx-mesa0:i386 libgl1-mesa-dri:i386 xvfb xauth x11-utils openbox xdotool imagemagick"
+tileview_packages="cmake ninja-build g++ make file googletest g++-mingw-w64-i686-posix wine wine32:i386 libgl1:i386 libglx-mesa0:i386 libgl1-mesa-dri:i386 xvfb xauth x11-utils openbox xdotool imagemagick pkg-config libsdl2-dev libgl-dev libglu1-mesa-dev libx11-dev libgl1-mesa-dri"
 
 tileview_missing_packages() {
   missing=""
@@ -29,12 +29,19 @@ tileview_ensure_packages() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing
 }
 
-# Configures a build tree once: "host" (native, with the sanitizers) or "target" (32-bit Windows).
+# Configures a build tree once: "host" (native, with the sanitizers), "target" (32-bit Windows)
+# or "native" (native without the sanitizers, for the native viewer: the sanitizers are set for
+# the whole host tree).
 tileview_configure() {
   case "$1" in
   host)
     if [ ! -f build/host/build.ninja ]; then
       cmake -S . -B build/host -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    fi
+    ;;
+  native)
+    if [ ! -f build/native/build.ninja ]; then
+      cmake -S . -B build/native -G Ninja -DCMAKE_BUILD_TYPE=Release -DTILEVIEW_SANITIZE=OFF
     fi
     ;;
   target)
@@ -47,7 +54,7 @@ tileview_configure() {
 }
 
 # Configures one build tree if needed and builds the named targets of it, or all of it.
-# Usage: tileview_build_tree host|target [TARGET...]
+# Usage: tileview_build_tree host|target|native [TARGET...]
 tileview_build_tree() {
   tree=$1
   shift
@@ -60,8 +67,10 @@ tileview_build_tree() {
   fi
 }
 
-# Configures (once) and builds the whole of both build trees.
+# Configures (once) and builds the whole of the host and target trees, and of the native tree
+# the viewer and its end-to-end checker (all that tree is for).
 tileview_build() {
   tileview_build_tree host
   tileview_build_tree target
+  tileview_build_tree native tileview e2e_check
 }

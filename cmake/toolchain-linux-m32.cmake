@@ -15,3 +15,5 @@ set(CMAKE_SHARED_LINKER_FLAGS_INIT -m32)
 # Debian keeps the i386 libraries and their CMake package files under this multiarch name.
 set(CMAKE_LIBRARY_ARCHITECTURE i386-linux-gnu)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+# pkg-config reads the i386 package files only (SDL2 of the graphics library's display drivers).
+set(ENV{PKG_CONFIG_LIBDIR} "/usr/lib/i386-linux-gnu/pkgconfig:/usr/share/pkgconfig")

@@ -24,8 +24,6 @@ void os_program_path(char* buffer, int32_t size) {
 #include <strings.h>
 #include <unistd.h>
 
-#include "gfx/screen_info.h"
-
 int32_t os_stricmp(const char* a, const char* b) {
     return strcasecmp(a, b);
 }
@@ -39,14 +37,6 @@ void os_program_path(char* buffer, int32_t size) {
         n = size - 1;
     }
     buffer[n] = 0;
-}
-
-// The host build has no window system: there is no desktop to describe.
-void get_desktop_info(int32_t* width, int32_t* height, int32_t* bits_per_pixel, int32_t* refresh_rate) {
-    *width = 0;
-    *height = 0;
-    *bits_per_pixel = 0;
-    *refresh_rate = 0;
 }
 
 #endif

@@ -4,12 +4,15 @@
 #include "gfx/drivers/directx.h"
 #include "gfx/drivers/gdi.h"
 #include "gfx/drivers/opengl.h"
+#else
+#include "gfx/drivers/sdl_framebuffer.h"
+#include "gfx/drivers/sdl_opengl.h"
 #endif
 
-// The drivers that exist in this build, in order of preference, then null. The host build has
-// no window system and so no driver.
+// The drivers that exist in this build, in order of preference, then null: the Windows drivers
+// in the Windows build, the SDL drivers elsewhere.
 #ifdef _WIN32
 const DisplayDriver* driver_list[DRIVER_LIST_CAPACITY] = {&directx_driver, &gdi_driver, &opengl_driver, nullptr};
 #else
-const DisplayDriver* driver_list[DRIVER_LIST_CAPACITY] = {nullptr, nullptr, nullptr, nullptr};
+const DisplayDriver* driver_list[DRIVER_LIST_CAPACITY] = {&sdl_driver, &sdl_opengl_driver, nullptr, nullptr};
 #endif

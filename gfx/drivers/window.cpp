@@ -4,12 +4,12 @@
 
 #include <cstring>
 
+#include "gfx/drivers/keys.h"
 #include "gfx/image.h"
 #include "gfx/input.h"
 #include "gfx/palette.h"
 #include "gfx/screen_info.h"
 #include "gfx/state.h"
-#include "runtime/console.h"
 
 WindowState window_state;
 
@@ -28,20 +28,8 @@ namespace {
 
 bool update_lock_ready = false;
 
-// What the pump saw of the key ring: its read position when the last pump ended, and the time
-// since which it has been full without the program reading from it.
-int32_t ring_read_after_pump = 0;
-DWORD ring_full_since = 0;
-
-bool key_ring_full() {
-    return (key_ring_write + 1) % KEY_RING_SIZE == key_ring_read;
-}
-
-void copy_caption(const char* title) {
-    const size_t length = title ? strnlen(title, WINDOW_CAPTION_SIZE - 1) : 0;
-    std::memmove(window_caption, title ? title : "", length);
-    window_caption[length] = '\0';
-}
+// What the pump saw of the key ring (window_policy.h).
+PumpState pump_state;
 
 // The update thread runs through _beginthreadex, whose handle stays valid until it is closed:
 // the start handshake and the join both wait on it, also after the thread has already ended.
@@ -55,16 +43,6 @@ void mark_all_rows_dirty() {
         mem_fill(gfx_state->dirty_lines, 0xFF, static_cast<size_t>(window_state.height));
     }
 }
-
-struct ExtendedKey {
-    WPARAM virtual_key;
-    int32_t code;
-};
-constexpr ExtendedKey extended_keys[] = {
-    {VK_PRIOR, 265}, {VK_NEXT, 266},  {VK_END, 264},  {VK_HOME, 263},   {VK_LEFT, 259},
-    {VK_UP, 257},    {VK_RIGHT, 260}, {VK_DOWN, 258}, {VK_INSERT, 261}, {VK_DELETE, 262},
-};
-constexpr int32_t FUNCTION_KEY_CODE_OFFSET = 155;  // VK_F1 (112) + 155 = 267
 
 }  // namespace
 
@@ -88,7 +66,7 @@ int32_t window_layer_init(const char* title, int32_t width, int32_t height, int3
     window_state.instance = GetModuleHandleA(nullptr);
     // The window layer keeps its own copy of the caption: the update thread makes windows with
     // it while the program may be writing a new title into its own buffer.
-    copy_caption(title);
+    copy_caption(window_caption, title);
     is_caption_changed = 0;
     window_state.title = window_caption;
 
@@ -122,8 +100,7 @@ int32_t window_layer_init(const char* title, int32_t width, int32_t height, int3
 
     mouse_wheel = 0;
     mouse_buttons = 0;
-    ring_read_after_pump = key_ring_read;
-    ring_full_since = GetTickCount();
+    pump_reset(&pump_state, GetTickCount());
     window_state.is_running = -1;
 
     if (flags & MODE_OPENGL) {
@@ -267,7 +244,7 @@ void window_set_mouse(int32_t x, int32_t y, int32_t cursor) {
 
 void window_set_title(const char* title) {
     if (!update_thread_handle) {
-        copy_caption(title);
+        copy_caption(window_caption, title);
         if (window_state.window) {
             SetWindowTextA(window_state.window, window_caption);
         }
@@ -277,29 +254,19 @@ void window_set_title(const char* title) {
     // setting the text of another thread's window waits for that thread: the caption goes to
     // the update thread instead, which sets it on whichever window is current.
     window_lock();
-    copy_caption(title);
+    copy_caption(window_caption, title);
     is_caption_changed = -1;
     window_unlock();
 }
 
 void pump_messages() {
-    const DWORD now = GetTickCount();
-    if (!key_ring_full() || key_ring_read != ring_read_after_pump) {
-        ring_full_since = now;  // room in the ring, or the program has read since the last pump
-    }
-    const bool keys_are_read = now - ring_full_since < KEY_BACKLOG_PATIENCE_MS;
+    pump_begin(&pump_state, GetTickCount());
     MSG msg;
-    for (int32_t taken = 0; taken < PUMP_MESSAGE_LIMIT; ++taken) {
-        if (keys_are_read && key_ring_full()) {
-            break;  // the next message may be a key with no room: it waits in the queue
-        }
-        if (!PeekMessageA(&msg, window_state.window, 0, 0, PM_REMOVE)) {
-            break;
-        }
+    while (pump_may_take(&pump_state) && PeekMessageA(&msg, window_state.window, 0, 0, PM_REMOVE)) {
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
     }
-    ring_read_after_pump = key_ring_read;
+    pump_end(&pump_state);
 }
 
 void restore_cursor() {
@@ -312,13 +279,9 @@ void restore_cursor() {
 }
 
 int32_t translate_key(WPARAM virtual_key, LPARAM lparam) {
-    for (const ExtendedKey& key : extended_keys) {
-        if (key.virtual_key == virtual_key) {
-            return key.code;
-        }
-    }
-    if (virtual_key >= VK_F1 && virtual_key <= VK_F10) {
-        return static_cast<int32_t>(virtual_key) + FUNCTION_KEY_CODE_OFFSET;
+    const int32_t extended = extended_key_code(static_cast<uint32_t>(virtual_key));
+    if (extended != 0) {
+        return extended;
     }
     BYTE keyboard[256];
     if (!GetKeyboardState(keyboard)) {
@@ -352,16 +315,7 @@ void read_key_states(int8_t* key_states) {
     if (!GetKeyboardState(keyboard)) {
         return;
     }
-    for (int32_t row = 0; row < SCANCODE_TABLE_ROWS && scancode_vk_table[row].scancode != 0; ++row) {
-        const ScancodeKeys& keys = scancode_vk_table[row];
-        bool down = (keyboard[keys.virtual_key] & 0x80) != 0;
-        if (keys.second_virtual_key != 0 && (keyboard[keys.second_virtual_key] & 0x80)) {
-            down = true;
-        }
-        if (keys.scancode < 128) {
-            key_states[keys.scancode] = down ? -1 : 0;
-        }
-    }
+    key_states_from_keyboard(keyboard, key_states);
 }
 
 LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {

@@ -11,22 +11,13 @@
 
 #include "gfx/blit/blit.h"
 #include "gfx/drivers/pacing.h"
+#include "gfx/drivers/window_policy.h"
 
 constexpr int32_t WINDOW_CLASS_NAME_SIZE = 140;
 constexpr char WINDOW_CLASS_PREFIX[] = "qzgfxclass_";
 constexpr char CURSOR_MESSAGE_NAME[] = "QZ mouse cursor";
 constexpr char PROGRAM_ICON_NAME[] = "QZ_PROGRAM_ICON";
 constexpr int32_t UPDATE_THREAD_FRAME_MS = 10;  // pause of an update thread between frames
-// Messages that one pump takes at most. The update threads pump while they hold the frame lock,
-// so a flood of messages must not keep the program waiting much longer than a frame; the rest
-// stay queued for the next frame.
-constexpr int32_t PUMP_MESSAGE_LIMIT = 64;
-// How long messages wait in the queue behind a full key ring for a program that does not read
-// it. A program that reads keys empties the ring within a frame or two, and no key is lost while
-// it does; one that only looks at the key states never does, and its window must keep working,
-// so after this long the ring's own rule applies again (the oldest code is dropped).
-constexpr DWORD KEY_BACKLOG_PATIENCE_MS = 500;
-constexpr int32_t WINDOW_CAPTION_SIZE = 128;  // the longest caption (127 characters) and its NUL
 constexpr BYTE PALETTE_ENTRY_FLAGS = PC_NOCOLLAPSE;
 
 // One record for whichever driver is running; every driver's init clears it first.

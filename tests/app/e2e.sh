@@ -1,13 +1,30 @@
 #!/usr/bin/env bash
-# End-to-end test of the viewer: runs the real tileview.exe under Wine in the test display,
-# drives it with the keyboard (xdotool), and checks screenshots (import) and exit codes.
-# Usage: e2e.sh SOURCE_DIR BUILD_DIR   (the target build, with its Wine environment started)
+# End-to-end test of the viewer: runs the real viewer in the test display, drives it with the
+# keyboard (xdotool), and checks screenshots (import) and exit codes.
+# Usage: e2e.sh SOURCE_DIR BUILD_DIR            tileview.exe under Wine (the target build, with
+#                                               its Wine environment started)
+#        e2e.sh --native SOURCE_DIR BUILD_DIR   the native tileview (a native build, with its
+#                                               test display started by display-env.sh)
 # Screenshots stay in BUILD_DIR/e2e for inspection.
 set -u
+native=no
+if [ "${1:-}" = --native ]; then
+  native=yes
+  shift
+fi
 src=$1
 build=$2
 app=$build/app
-checker=$build/tests/app/e2e_check.exe
+if [ "$native" = yes ]; then
+  viewer=$app/tileview
+  checker=$build/tests/app/e2e_check
+  runner=("$src/cmake/display-env.sh" run)
+  DISPLAY=":$(cat "$build/xvfb.display")" # never the caller's own display
+else
+  viewer=$app/tileview.exe
+  checker=$build/tests/app/e2e_check.exe
+  runner=("$src/cmake/wine-run.sh")
+fi
 out=$build/e2e
 rm -rf "$out"
 mkdir -p "$out/run" "$out/no-textures"
@@ -33,10 +50,10 @@ cleanup() {
 trap cleanup EXIT
 
 # Runs the checker in the folder with the textures; its output goes to ours.
-check() { (cd "$out/run" && "$src/cmake/wine-run.sh" "$build" "$checker" "$@"); }
+check() { (cd "$out/run" && "${runner[@]}" "$build" "$checker" "$@"); }
 
 start_viewer() {
-  (cd "$1" && exec "$src/cmake/wine-run.sh" "$build" "$app/tileview.exe") &
+  (cd "$1" && exec "${runner[@]}" "$build" "$viewer") &
   viewer_pid=$!
 }
 
@@ -132,7 +149,9 @@ if ! wait_window || ! wait_drawn; then
 fi
 shot first
 if check frame ../first.ppm 0 0; then pass "first frame shows the map at scroll (0, 0)"; else fail "first frame"; fi
-if check icon "$app/tileview.exe"; then pass "the program carries its icon"; else fail "program icon"; fi
+if [ "$native" = no ]; then
+  if check icon "$viewer"; then pass "the program carries its icon"; else fail "program icon"; fi
+fi
 
 hold Left 0.6
 shot left

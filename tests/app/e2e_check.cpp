@@ -10,12 +10,13 @@
 //       Prints "DX DY": the offset by which SHOT shows the scene of REFERENCE moved, i.e. the
 //       scroll position of SHOT minus that of REFERENCE (searched in 0..900 x 0..700).
 //   e2e_check close
-//       Sends the viewer's window the close request of its system menu.
+//       Sends the viewer's window the close request of its window system (its system menu on
+//       Windows, the window manager's on X11).
 //   e2e_check icon PROGRAM.exe
-//       Fails unless the program carries the icon resource that its window class uses.
+//       Fails unless the program carries the icon resource that its window class uses (Windows).
+// The judging of screenshots is the same on every platform; what talks to the window system is in
+// e2e_window_win32.cpp and e2e_window_x11.cpp.
 // Exit code 0 when the check passes, 1 when it fails, 2 on bad usage or unreadable input.
-#include <windows.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -23,11 +24,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/app/e2e_window.h"
+
 namespace {
 
 constexpr int TILE = 48;
 constexpr int MAP = 60;
-constexpr char WINDOW_CLASS[] = "qzgfxclass_tileview";
 
 // The map the viewer carries: cells holding tile number 1 (all others hold 0).
 constexpr int ONES[][2] = {
@@ -329,31 +331,6 @@ int find_shift(const char* reference_path, const char* shot_path) {
     std::printf("%d %d\n", best_dx, best_dy);
     std::fprintf(stderr, "mean difference at the best offset: %.2f\n", exact);
     return exact < 12.0 ? 0 : 1;
-}
-
-HWND viewer_window() {
-    return FindWindowA(WINDOW_CLASS, nullptr);
-}
-
-int send_close() {
-    const HWND window = viewer_window();
-    if (!window) {
-        std::printf("no viewer window\n");
-        return 1;
-    }
-    return PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0) ? 0 : 1;
-}
-
-int check_icon(const char* program) {
-    const HMODULE module = LoadLibraryExA(program, nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    if (!module) {
-        std::printf("cannot open %s\n", program);
-        return 2;
-    }
-    const bool found = FindResourceA(module, "QZ_PROGRAM_ICON", MAKEINTRESOURCEA(14)) != nullptr;  // RT_GROUP_ICON
-    FreeLibrary(module);
-    std::printf("icon resource QZ_PROGRAM_ICON %s\n", found ? "found" : "missing");
-    return found ? 0 : 1;
 }
 
 }  // namespace

@@ -63,11 +63,11 @@ TEST(QueryScreen, WithoutAModeDescribesTheDesktop) {
     EXPECT_EQ(s.bytes_per_pixel, 0);
     EXPECT_EQ(s.pitch, 0);
     EXPECT_EQ(s.name, "");
-#ifdef _WIN32
-    // The tests' display is a 1024 x 768 virtual screen.
+    // The tests' display is a 1024 x 768 virtual screen of 32 bits per pixel.
     EXPECT_EQ(w, 1024);
     EXPECT_EQ(h, 768);
-#endif
+    EXPECT_EQ(bits, 32);
+    EXPECT_GE(rate, 0);
 }
 
 TEST(QueryScreen, ATemporaryNameIsReleasedAndReceivesNothing) {
