@@ -104,9 +104,11 @@ int32_t texture_from_image(ImageBuffer* image, int32_t flags);
 // The load buffer of texture_from_bmp: 16-bit elements 0 .. pixels x 2 + 4.
 int32_t load_buffer_upper_bound(int32_t pixels);
 // Allocates the load buffer and loads the file into it as an ImageBuffer. The buffer is sized
-// for width x height pixels, or for a bitmap's own size when that is larger. A file that does
-// not fit is not loaded, and a raw memory image whose header claims more pixels than the buffer
-// holds is not kept: the buffer stays zero, an empty image. Returns the load's error number.
+// for width x height pixels, or for a bitmap's own size when that is larger and at most
+// 2048 x 2048 pixels. A file that does not fit is not loaded, and a load that fails or is cut
+// short, or a raw memory image whose header claims more pixels than the buffer holds, is not
+// kept: the buffer stays zero, an empty image. Releases name when it is a temporary. Returns the
+// load's error number.
 int32_t load_texture_image(StringDesc* name, int32_t width, int32_t height, ArrayDesc* buffer);
 uint32_t texel_from_pixel(uint32_t pixel, int32_t flags);
 int32_t texture_internal_format(int32_t flags);

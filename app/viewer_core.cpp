@@ -9,6 +9,7 @@
 #include "runtime/console.h"
 #include "runtime/data.h"
 #include "runtime/runtime.h"
+#include "runtime/strings.h"
 
 float tile_map[MAP_ROWS][MAP_COLUMNS];
 double scroll_x = 0.0;
@@ -21,6 +22,9 @@ namespace {
 constexpr int32_t IMAGE_MAX_WIDTH = 4095;
 constexpr int32_t IMAGE_MAX_HEIGHT = 32767;
 constexpr int64_t MAX_BYTES_PER_PIXEL = 4;
+// The largest texture image the viewer loads beyond the size it asks for: its load buffer then
+// takes 16 MB. A file claiming more is not loaded (its texture stays empty).
+constexpr int32_t TEXTURE_MAX_PIXELS = 2048 * 2048;
 
 bool image_size_fits(int32_t width, int32_t height) {
     return width > 0 && height > 0 && width <= IMAGE_MAX_WIDTH && height <= IMAGE_MAX_HEIGHT;
@@ -110,28 +114,38 @@ int32_t load_buffer_upper_bound(int32_t pixels) {
 }
 
 int32_t load_texture_image(StringDesc* name, int32_t width, int32_t height, ArrayDesc* buffer) {
+    // The file is opened twice (its size, then its pixels) and every opening releases a
+    // temporary name: both go through a plain copy, which is deleted on every path.
+    StringDesc path{};
+    assign_string(&path, STRING_DESC_SIZE, name, STRING_DESC_SIZE, 0);
     int32_t pixels = image_size_fits(width, height) ? width * height : 0;
     int32_t file_width = 0;
     int32_t file_height = 0;
-    if (bmp_file_size(name, &file_width, &file_height) == 0 && image_size_fits(file_width, file_height) &&
-        file_width * file_height > pixels) {
+    if (bmp_file_size(&path, &file_width, &file_height) == 0 && image_size_fits(file_width, file_height) &&
+        file_width * file_height > pixels && file_width * file_height <= TEXTURE_MAX_PIXELS) {
         pixels = file_width * file_height;
     }
     array_alloc(buffer, 2, 0, 1, 0, load_buffer_upper_bound(pixels));
     if (!buffer->data) {
+        delete_string(&path);
         return set_error_number(ERROR_OUT_OF_MEMORY);
     }
     // Bounded by the buffer's size: a file that does not fit (or grew since its size was read) is
     // refused before anything is written.
     ImageBuffer* image = static_cast<ImageBuffer*>(buffer->data);
-    int32_t result = load_bmp_bounded(name, image, buffer->total_size);
+    int32_t result = load_bmp_bounded(&path, image, buffer->total_size);
+    delete_string(&path);
     // A raw memory image brings its own header, which says how many pixels are read back: one
     // that claims more than the buffer holds is not kept.
     const int64_t w = image->width_x8 >> 3;
     const int64_t h = image->height;
-    if (w > 0 && h > 0 && IMAGE_HEADER_SIZE + w * h * MAX_BYTES_PER_PIXEL > buffer->total_size) {
-        std::memset(buffer->data, 0, static_cast<size_t>(buffer->total_size));
+    if (result == 0 && w > 0 && h > 0 && IMAGE_HEADER_SIZE + w * h * MAX_BYTES_PER_PIXEL > buffer->total_size) {
         result = set_error_number(ERROR_FILE_NOT_READ);
+    }
+    // A load that failed or was cut short leaves no part-filled image: the buffer goes back to
+    // zero, an empty image.
+    if (result != 0) {
+        std::memset(buffer->data, 0, static_cast<size_t>(buffer->total_size));
     }
     return result;
 }

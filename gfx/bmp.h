@@ -1,4 +1,4 @@
-// Loading Windows bitmaps and raw memory images onto the screen or into an ImageBuffer.
+// Loading Windows and OS/2 bitmaps and raw memory images onto the screen or into an ImageBuffer.
 #pragma once
 
 #include <cstdint>
@@ -16,9 +16,9 @@ int32_t load_bmp_stream(FILE* file, ImageBuffer* destination);
 // fails with error 3 before anything is written.
 int32_t load_bmp_bounded(StringDesc* file_name, ImageBuffer* destination, int32_t capacity);
 
-// Reads the width and height of a bitmap file without loading it, for sizing an ImageBuffer
-// (4 + width x height x bytes per pixel bytes). Returns 0 and fills width and height, or the
-// error number (also stored): 2 the file cannot be opened, 3 not a bitmap the loader accepts
-// into an ImageBuffer (raw images included, and sizes outside 1..4095 x 0..32767), 1 a 15- or
-// 16-bit bitmap. Needs no mode and does not release file_name.
+// Reads the width and height (rows, whichever their order) of a bitmap file without loading
+// it, for sizing an ImageBuffer (4 + width x height x bytes per pixel bytes). Returns 0 and
+// fills width and height, or the error number (also stored): 2 the file cannot be opened, 3 not
+// a bitmap the loader reads into an ImageBuffer (raw images included, and sizes outside
+// 1..4095 x 0..32767). Needs no mode; releases file_name when it is a temporary.
 int32_t bmp_file_size(StringDesc* file_name, int32_t* width, int32_t* height);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
@@ -419,8 +420,39 @@ TEST_F(ImageTest, LoadBufferHoldsTheWholeFile) {
         EXPECT_EQ(none.elements, 4613) << path;
         EXPECT_TRUE(none.all_zero) << path;
     }
-    for (const char* path :
-         {"viewer_tile48.bmp", "viewer_tile64.bmp", "viewer_tile10.bmp", "viewer_wide.bmp", "viewer_raw.bin"}) {
+
+    // A 54-byte file that claims 4095 x 32767 pixels gets no buffer of its size; a file cut
+    // short is not kept in part.
+    write_bmp("viewer_claims.bmp", 0, 0);
+    std::vector<uint8_t> claims(54, 0);
+    FILE* f = std::fopen("viewer_claims.bmp", "rb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fread(claims.data(), 1, 54, f), 54u);
+    std::fclose(f);
+    claims[18] = 0xFF;  // width 4095
+    claims[19] = 0x0F;
+    claims[22] = 0xFF;  // height 32767
+    claims[23] = 0x7F;
+    write_bytes("viewer_claims.bmp", claims);
+    write_bmp("viewer_cut.bmp", 48, 48);
+    std::filesystem::resize_file("viewer_cut.bmp", 54 + 48 * 3 * 40);
+    for (const char* path : {"viewer_claims.bmp", "viewer_cut.bmp"}) {
+        Loaded none = load(path, 48, 48);
+        EXPECT_EQ(none.result, 3) << path;
+        EXPECT_EQ(none.elements, 4613) << path;
+        EXPECT_TRUE(none.all_zero) << path;
+    }
+
+    // A temporary name is released, whether the file loads or not.
+    const int32_t in_use = temp_string_pool.in_use;
+    for (const char* path : {"viewer_tile48.bmp", "viewer_cut.bmp", "viewer_missing.bmp"}) {
+        ArrayDesc buffer{};
+        load_texture_image(wrap_cstring(path, 0), 48, 48, &buffer);
+        array_free(&buffer, 0);
+        EXPECT_EQ(temp_string_pool.in_use, in_use) << path;
+    }
+    for (const char* path : {"viewer_tile48.bmp", "viewer_tile64.bmp", "viewer_tile10.bmp", "viewer_wide.bmp",
+                             "viewer_raw.bin", "viewer_claims.bmp", "viewer_cut.bmp"}) {
         std::remove(path);
     }
 }

@@ -3,7 +3,10 @@
 // directory by a small bitmap writer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -34,7 +37,8 @@ void put32(std::vector<uint8_t>& out, uint32_t v) {
 }
 
 // A bitmap to write: pixel (x, y), y counted from the top, is a palette index for files of 8
-// bits or fewer and 0x00RRGGBB otherwise.
+// bits or fewer, the stored pixel value for 16-bit files and files with colour masks, and
+// 0x00RRGGBB otherwise.
 struct Bmp {
     int32_t width = 4;
     int32_t height = 4;
@@ -42,33 +46,127 @@ struct Bmp {
     std::vector<uint32_t> palette;  // 0x00RRGGBB
     uint32_t compression = 0;
     uint32_t info_size = 40;
-    int64_t offset = -1;                 // default: header + palette
+    uint32_t colours_used = 0;
+    bool top_down = false;               // rows top first, written with a negative height
+    std::vector<uint32_t> masks;         // red, green, blue (and alpha): in the header or after it
+    int64_t offset = -1;                 // default: right after the palette and after_palette
     std::vector<uint8_t> after_palette;  // bytes between the palette and the rows
     bool rows = true;                    // false: the header and palette only
+    std::vector<uint8_t> codes;          // run-length codes as they stand, instead of encoding
     std::function<uint32_t(int32_t x, int32_t y)> pixel = [](int32_t, int32_t) { return 0u; };
 };
 
+bool masked(const Bmp& b) {
+    return b.compression == 3 || b.compression == 6;
+}
+
+// One row of run-length codes: runs of equal pixels as counted runs, other pixels as absolute
+// runs (three or more) or runs of one. Four-bit runs hold one index twice.
+void encode_run_lengths(const Bmp& b, int32_t y, std::vector<uint8_t>& out) {
+    const bool four = b.bits == 4;
+    int32_t x = 0;
+    while (x < b.width) {
+        int32_t same = 1;
+        while (x + same < b.width && same < 255 && b.pixel(x + same, y) == b.pixel(x, y)) {
+            ++same;
+        }
+        if (same >= 2) {
+            const uint32_t p = b.pixel(x, y);
+            out.push_back(static_cast<uint8_t>(same));
+            out.push_back(static_cast<uint8_t>(four ? (p << 4) | p : p));
+            x += same;
+            continue;
+        }
+        int32_t n = 1;
+        while (x + n < b.width && n < 255 && b.pixel(x + n, y) != b.pixel(x + n - 1, y)) {
+            ++n;
+        }
+        if (n < 3) {
+            out.push_back(1);
+            out.push_back(static_cast<uint8_t>(four ? b.pixel(x, y) << 4 : b.pixel(x, y)));
+            ++x;
+            continue;
+        }
+        out.push_back(0);
+        out.push_back(static_cast<uint8_t>(n));
+        const size_t start = out.size();
+        for (int32_t i = 0; i < n; ++i) {
+            if (!four) {
+                out.push_back(static_cast<uint8_t>(b.pixel(x + i, y)));
+            } else if (i % 2 == 0) {
+                out.push_back(static_cast<uint8_t>(b.pixel(x + i, y) << 4));
+            } else {
+                out.back() |= static_cast<uint8_t>(b.pixel(x + i, y));
+            }
+        }
+        if ((out.size() - start) % 2) {
+            out.push_back(0);
+        }
+        x += n;
+    }
+}
+
 std::vector<uint8_t> encode(const Bmp& b) {
+    const bool core = b.info_size == 12;
+    const bool masks_in_header = masked(b) && b.info_size >= 52;
+    std::vector<uint8_t> header;  // the info header
+    put32(header, b.info_size);
+    if (core) {
+        put16(header, static_cast<uint32_t>(b.width));
+        put16(header, static_cast<uint32_t>(b.height));
+        put16(header, 1);
+        put16(header, b.bits);
+    } else {
+        put32(header, static_cast<uint32_t>(b.width));
+        put32(header, static_cast<uint32_t>(b.top_down ? -b.height : b.height));
+        put16(header, 1);
+        put16(header, b.bits);
+        put32(header, b.compression);
+        put32(header, 0);  // image size
+        put32(header, 2835);
+        put32(header, 2835);
+        put32(header, b.colours_used);
+        put32(header, 0);
+        for (size_t i = 0; masks_in_header && i < b.masks.size(); ++i) {
+            put32(header, b.masks[i]);
+        }
+    }
+    header.resize(b.info_size, 0);
+    std::vector<uint8_t> body;  // what follows the info header up to the pixels
+    for (size_t i = 0; masked(b) && !masks_in_header && i < b.masks.size(); ++i) {
+        put32(body, b.masks[i]);
+    }
+    for (uint32_t c : b.palette) {
+        body.push_back(static_cast<uint8_t>(c));  // blue, green, red, unused
+        body.push_back(static_cast<uint8_t>(c >> 8));
+        body.push_back(static_cast<uint8_t>(c >> 16));
+        if (!core) {
+            body.push_back(0x77);
+        }
+    }
+    body.insert(body.end(), b.after_palette.begin(), b.after_palette.end());
+
     std::vector<uint8_t> out;
     put16(out, 0x4D42);
     put32(out, 0);  // file size: not used
     put32(out, 0);
-    put32(out, static_cast<uint32_t>(b.offset >= 0 ? b.offset : 54 + 4 * static_cast<int64_t>(b.palette.size())));
-    put32(out, b.info_size);
-    put32(out, static_cast<uint32_t>(b.width));
-    put32(out, static_cast<uint32_t>(b.height));
-    put16(out, 1);
-    put16(out, b.bits);
-    put32(out, b.compression);
-    out.resize(54, 0);
-    for (uint32_t c : b.palette) {
-        out.push_back(static_cast<uint8_t>(c));  // blue, green, red, unused
-        out.push_back(static_cast<uint8_t>(c >> 8));
-        out.push_back(static_cast<uint8_t>(c >> 16));
-        out.push_back(0x77);
+    put32(out, static_cast<uint32_t>(b.offset >= 0 ? b.offset : 14 + static_cast<int64_t>(b.info_size + body.size())));
+    out.insert(out.end(), header.begin(), header.end());
+    out.insert(out.end(), body.begin(), body.end());
+    if (!b.codes.empty() || (b.rows && (b.compression == 1 || b.compression == 2))) {
+        if (!b.codes.empty()) {
+            out.insert(out.end(), b.codes.begin(), b.codes.end());
+            return out;
+        }
+        for (int32_t y = b.height - 1; y >= 0; --y) {
+            encode_run_lengths(b, y, out);
+            out.push_back(0);
+            out.push_back(y == 0 ? 1 : 0);  // end of bitmap after the last row, else end of line
+        }
+        return out;
     }
-    out.insert(out.end(), b.after_palette.begin(), b.after_palette.end());
-    for (int32_t y = b.height - 1; b.rows && y >= 0; --y) {
+    for (int32_t n = 0; b.rows && n < b.height; ++n) {
+        const int32_t y = b.top_down ? n : b.height - 1 - n;
         const size_t start = out.size();
         if (b.bits < 8) {
             uint32_t acc = 0;
@@ -90,6 +188,10 @@ std::vector<uint8_t> encode(const Bmp& b) {
                 const uint32_t p = b.pixel(x, y);
                 if (b.bits == 8) {
                     out.push_back(static_cast<uint8_t>(p));
+                } else if (b.bits == 16) {
+                    put16(out, p);
+                } else if (b.bits == 32 && masked(b)) {
+                    put32(out, p);
                 } else {
                     out.push_back(static_cast<uint8_t>(p));
                     out.push_back(static_cast<uint8_t>(p >> 8));
@@ -395,15 +497,20 @@ TEST_F(BmpTest, ErrorsAndTheirNumbers) {
         int32_t want;
     };
     const Case cases[] = {
-        {"16-bit file", [](Bmp& b) { b.bits = 16; }, 1},
-        {"15-bit file", [](Bmp& b) { b.bits = 15; }, 1},
-        {"info header of 108 bytes", [](Bmp& b) { b.info_size = 108; }, 3},
-        {"more than 256 palette entries", [](Bmp& b) { b.offset = 54 + 4 * 257; }, 3},
+        {"15 bits per pixel", [](Bmp& b) { b.bits = 15; }, 3},
+        {"64 bits per pixel", [](Bmp& b) { b.bits = 64; }, 3},
+        {"info header of 100 bytes", [](Bmp& b) { b.info_size = 100; }, 3},
         {"data offset inside the header", [](Bmp& b) { b.offset = 50; }, 3},
         {"zero width", [](Bmp& b) { b.width = 0; }, 3},
         {"negative width", [](Bmp& b) { b.width = -4; }, 3},
         {"width beyond an image header", [](Bmp& b) { b.width = 4096; }, 3},
         {"height beyond an image header", [](Bmp& b) { b.height = 32768; }, 3},
+        {"top-down height beyond an image header",
+         [](Bmp& b) {
+             b.height = 40000;
+             b.top_down = true;
+         },
+         3},
         {"huge width", [](Bmp& b) { b.width = 0x7FFFFFFF; }, 3},
         {"7 bits per pixel",
          [](Bmp& b) {
@@ -411,22 +518,66 @@ TEST_F(BmpTest, ErrorsAndTheirNumbers) {
              b.rows = false;
          },
          3},
-        {"run-length 8",
+        {"embedded JPEG", [](Bmp& b) { b.compression = 4; }, 3},
+        {"embedded PNG", [](Bmp& b) { b.compression = 5; }, 3},
+        {"unknown compression", [](Bmp& b) { b.compression = 7; }, 3},
+        {"OS/2 Huffman coding",
          [](Bmp& b) {
-             b.bits = 8;
+             b.info_size = 64;
+             b.bits = 1;
+             b.compression = 3;
+         },
+         3},
+        {"OS/2 24-bit run lengths",
+         [](Bmp& b) {
+             b.info_size = 64;
+             b.compression = 4;
+         },
+         3},
+        {"run-length 8 on a 4-bit file",
+         [](Bmp& b) {
+             b.bits = 4;
              b.compression = 1;
          },
          3},
-        {"run-length 4",
+        {"run-length 4 on an 8-bit file",
          [](Bmp& b) {
-             b.bits = 4;
+             b.bits = 8;
              b.compression = 2;
          },
          3},
-        {"colour masks not led by red",
+        {"run lengths stored top-down",
+         [](Bmp& b) {
+             b.bits = 8;
+             b.compression = 1;
+             b.top_down = true;
+         },
+         3},
+        {"colour masks on an 8-bit file",
+         [](Bmp& b) {
+             b.bits = 8;
+             b.compression = 3;
+             b.masks = {0xE0, 0x1C, 0x03};
+         },
+         3},
+        {"colour masks beyond the pixel's bits",
          [](Bmp& b) {
              b.compression = 3;
-             b.after_palette.assign(12, 0xFF);
+             b.masks.assign(3, 0xFFFFFFFF);
+         },
+         3},
+        {"a colour mask with a hole",
+         [](Bmp& b) {
+             b.bits = 16;
+             b.compression = 3;
+             b.masks = {0xF000, 0x0F0F, 0x00F0};
+         },
+         3},
+        {"a 16-bit mask beyond 16 bits",
+         [](Bmp& b) {
+             b.bits = 16;
+             b.compression = 3;
+             b.masks = {0x1F800, 0x07E0, 0x001F};
          },
          3},
     };
@@ -459,6 +610,17 @@ TEST_F(BmpTest, ErrorsAndTheirNumbers) {
     short_palette.palette = grey_ramp(16);
     file = encode(short_palette);
     EXPECT_EQ(load(write("cutpal.bmp", std::vector<uint8_t>(file.begin(), file.begin() + 60)), nullptr), 3);
+
+    // Direct colour in a mode of one byte per pixel: 1, found after the header is written.
+    for (uint32_t bits : {16u, 24u, 32u}) {
+        mode(8);
+        Bmp direct = base;
+        direct.bits = bits;
+        Buffer buffer(4, 4, 1);
+        EXPECT_EQ(load(write("d.bmp", direct), buffer.image()), 1) << bits;
+        EXPECT_EQ(buffer.image()->width_x8, 32) << bits;
+        EXPECT_TRUE(driver_calls.empty()) << bits;
+    }
 
     // Without a mode: a bitmap fails with 1, also into a buffer.
     set_screen_mode(0, 0, 0, 0, 0);
@@ -500,17 +662,6 @@ TEST_F(BmpTest, TruncatedPixelsKeepTheRowsAlreadyRead) {
 
 TEST_F(BmpTest, OddCasesTheFormatAllows) {
     mode(32);
-    // A negative height (rows stored top first) loads no rows but succeeds.
-    Bmp top_down;
-    top_down.bits = 24;
-    top_down.height = -2;
-    Buffer buffer(4, 2, 4);
-    std::vector<uint8_t> file = encode(top_down);
-    file.resize(file.size() + 64, 0x11);
-    EXPECT_EQ(load(write("neg.bmp", file), buffer.image()), 0);
-    EXPECT_EQ(buffer.image()->height, -2);
-    EXPECT_EQ(buffer.at(0, 0), 0u);
-
     // Every bitmap load writes its palette entries into the screen palette, also a true-colour
     // file loaded into a buffer.
     Bmp with_palette;
@@ -520,79 +671,411 @@ TEST_F(BmpTest, OddCasesTheFormatAllows) {
     ASSERT_EQ(load(write("p.bmp", with_palette), any.image()), 0);
     EXPECT_EQ(gfx_state->palette[0], 0x00332211u);
     EXPECT_EQ(gfx_state->palette[1], 0x00665544u);
-}
 
-// Colour masks (compression 3) follow the header; only those of plain rows (red, green, blue in
-// bytes 2, 1, 0) are taken, and the rows are then read at the file's own depth. A data offset
-// may count the masks (as bitmap writers do) or not; what else lies before the pixels is the
-// palette.
-TEST_F(BmpTest, ColourMasksOfPlainRows) {
-    mode(32);
-    const std::vector<uint8_t> plain = {0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0};
-    const std::vector<uint8_t> swapped = {0, 0, 0xFF, 0, 0xFF, 0, 0, 0, 0, 0xFF, 0, 0};
-    const std::vector<uint8_t> two_entries = {0x33, 0x22, 0x11, 0, 0x66, 0x55, 0x44, 0};
+    // Palette lengths and gaps: the colours-used field counts the entries (none meaning 2^bits),
+    // bytes between the palette and the data offset are skipped, and entries beyond 256 are
+    // read past.
     struct Case {
         const char* what;
         uint32_t bits;
-        std::vector<uint8_t> masks;
-        std::vector<uint8_t> palette;  // entries after the masks, counted by the data offset
-        bool offset_counts_masks;
-        int32_t want;
+        size_t entries;         // written
+        uint32_t colours_used;  // the field
+        size_t gap;             // bytes after the palette
+        size_t replaced;        // entries that reach the screen palette
     };
     const Case cases[] = {
-        {"32 bits, offset counting the masks", 32, plain, {}, true, 0},
-        {"32 bits with a palette after the masks", 32, plain, two_entries, true, 0},
-        {"24 bits, offset not counting the masks", 24, plain, {}, false, 0},
-        {"green and blue masks swapped", 32, swapped, {}, true, 3},
-        {"masks on an 8-bit file", 8, plain, {}, true, 3},
+        {"4 bits, two colours used", 4, 2, 2, 0, 2},
+        {"4 bits, none said, a gap after 16 entries", 4, 16, 0, 40, 16},
+        {"8 bits, 300 entries", 8, 300, 300, 0, 256},
+        {"8 bits, 300 entries and a gap", 8, 300, 300, 12, 256},
+        {"24 bits, two colours used and a gap", 24, 2, 2, 64, 2},
+        {"24 bits, two colours used", 24, 2, 2, 0, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        mode(32);
+        std::fill(gfx_state->palette, gfx_state->palette + 256, 0x00ABCDEFu);
         Bmp bmp;
         bmp.bits = c.bits;
-        bmp.compression = 3;
         bmp.width = 5;
         bmp.height = 3;
-        // Pure red first in the file, where a reader that takes pixels for masks would find
-        // the red mask it looks for.
-        bmp.pixel = [](int32_t x, int32_t y) { return x == 0 && y == 2 ? 0x00FF0000u : rgb_at(x, y); };
-        bmp.after_palette = c.masks;
-        bmp.after_palette.insert(bmp.after_palette.end(), c.palette.begin(), c.palette.end());
-        if (c.offset_counts_masks) {
-            bmp.offset = 54 + static_cast<int64_t>(bmp.after_palette.size());
-        }
-        const std::vector<uint32_t> before(gfx_state->palette, gfx_state->palette + 256);
+        bmp.palette = grey_ramp(c.entries);
+        bmp.colours_used = c.colours_used;
+        bmp.after_palette.assign(c.gap, 0xEE);
+        const uint32_t colours = c.entries ? static_cast<uint32_t>(std::min<size_t>(c.entries, 1u << c.bits)) : 0;
+        bmp.pixel = [colours](int32_t x, int32_t y) {
+            return colours ? static_cast<uint32_t>(x + 2 * y) % colours : rgb_at(x, y);
+        };
         Buffer buffer(5, 3, 4);
-        driver_calls.clear();
-        ASSERT_EQ(load(write("m.bmp", bmp), buffer.image()), c.want);
-        if (c.want != 0) {
-            EXPECT_EQ(buffer.image()->width_x8, 0);
-            EXPECT_TRUE(driver_calls.empty());
-            continue;
+        ASSERT_EQ(load(write("g.bmp", bmp), buffer.image()), 0);
+        for (size_t i = 0; i < 256; ++i) {
+            const uint32_t p = i < c.replaced ? bmp.palette[i] : 0;
+            const uint32_t want = i < c.replaced ? ((p >> 16) & 0xFF) | (p & 0xFF00) | ((p & 0xFF) << 16) : 0x00ABCDEF;
+            ASSERT_EQ(gfx_state->palette[i], want) << i;
         }
         for (int32_t y = 0; y < 3; ++y) {
             for (int32_t x = 0; x < 5; ++x) {
-                EXPECT_EQ(buffer.at(x, y), bmp.pixel(x, y)) << x << ", " << y;
+                const uint32_t p = bmp.pixel(x, y);
+                EXPECT_EQ(buffer.at(x, y), c.bits <= 8 ? bmp.palette[p] : p) << x << ", " << y;
             }
         }
-        // The masks never reach the palette; entries after them do.
-        std::vector<uint32_t> want = before;
-        if (!c.palette.empty()) {
-            want[0] = 0x00332211;  // blue, green, red in the file
-            want[1] = 0x00665544;
+    }
+}
+
+// Heights the header words cannot hold, and top-down files: the header is written only when
+// it states the image exactly, and no load writes outside its buffer.
+TEST_F(BmpTest, HostileHeightsAndTopDownRows) {
+    mode(32);
+    Bmp bmp;
+    bmp.bits = 24;
+    bmp.width = 2;
+    bmp.pixel = rgb_at;
+    for (const int32_t height : {INT32_MIN, -32769, -40000, -65536 - 2, 32768, 65538}) {
+        SCOPED_TRACE(height);
+        bmp.height = height;  // written as it stands
+        bmp.rows = false;
+        std::vector<uint8_t> file = encode(bmp);
+        file.resize(file.size() + 1024, 0x33);              // rows enough to write outside the buffer
+        EXPECT_EQ(load(write("h.bmp", file), nullptr), 3);  // a bad header, or rows cut short
+        for (const int32_t capacity : {-2, 64, 4 + 2 * 8 * 4}) {
+            std::vector<uint8_t> memory(4096 + 64 + 4096, 0x5A);
+            const int32_t result =
+                load(write("h.bmp", file), reinterpret_cast<ImageBuffer*>(memory.data() + 4096), capacity);
+            EXPECT_EQ(result, 3) << capacity;
+            EXPECT_EQ(memory, std::vector<uint8_t>(memory.size(), 0x5A)) << capacity;
         }
-        EXPECT_EQ(std::vector<uint32_t>(gfx_state->palette, gfx_state->palette + 256), want);
     }
 
-    // A full palette of 256 entries after the masks is within the limit.
-    Bmp full;
-    full.bits = 32;
-    full.compression = 3;
-    full.after_palette = plain;
-    full.after_palette.resize(12 + 1024, 0);
-    full.offset = 54 + 12 + 1024;
-    Buffer buffer(4, 4, 4);
-    EXPECT_EQ(load(write("f.bmp", full), buffer.image()), 0);
+    // A top-down file loads top row first; its header says how many rows it has.
+    bmp.height = 3;
+    bmp.top_down = true;
+    bmp.rows = true;
+    Buffer buffer(2, 3, 4);
+    ASSERT_EQ(load(write("t.bmp", bmp), buffer.image()), 0);
+    EXPECT_EQ(buffer.image()->height, 3);
+    for (int32_t y = 0; y < 3; ++y) {
+        for (int32_t x = 0; x < 2; ++x) {
+            EXPECT_EQ(buffer.at(x, y), rgb_at(x, y)) << x << ", " << y;
+        }
+    }
+    // Onto the screen, too, and cut short: the rows read stay.
+    mode(32);
+    std::vector<uint8_t> file = encode(bmp);
+    file.resize(file.size() - 8);
+    ASSERT_EQ(load(write("t.bmp", file), nullptr), 3);
+    const uint32_t* page = reinterpret_cast<const uint32_t*>(gfx_state->pages[0]);
+    EXPECT_EQ(page[1], rgb_at(1, 0));
+    EXPECT_EQ(page[320 + 1], rgb_at(1, 1));
+    EXPECT_EQ(page[640], 0u);
+}
+
+// Rounds a channel value of 0..max to 0..255, as a bitmap's colour masks are read.
+uint32_t to_8_bits(uint32_t value, uint32_t max) {
+    return static_cast<uint32_t>(std::lround(value * 255.0 / max));
+}
+
+// The colour a 16-bit pixel without masks stands for: 5-5-5.
+uint32_t colour_of_555(uint32_t p) {
+    return to_8_bits((p >> 10) & 31, 31) << 16 | to_8_bits((p >> 5) & 31, 31) << 8 | to_8_bits(p & 31, 31);
+}
+
+uint32_t in_mode(uint32_t colour, int32_t depth) {
+    return depth == 16 ? to565(colour) : colour;
+}
+
+// Every info header form with every depth it carries, rows bottom first and top first, into
+// 16- and 32-bit images: the same colours whatever the form.
+TEST_F(BmpTest, EveryHeaderFormAndDepth) {
+    for (const uint32_t info_size : {12u, 16u, 40u, 52u, 56u, 64u, 108u, 124u}) {
+        for (const uint32_t bits : {1u, 2u, 4u, 8u, 16u, 24u, 32u}) {
+            for (const bool top_down : {false, true}) {
+                if (info_size == 12 && (top_down || bits == 16 || bits == 32)) {
+                    continue;  // 16-bit sizes that cannot be negative; no such depths
+                }
+                for (const int32_t depth : {16, 32}) {
+                    SCOPED_TRACE(testing::Message() << "header " << info_size << ", " << bits << " bits"
+                                                    << (top_down ? ", top-down" : "") << ", mode " << depth);
+                    mode(depth);
+                    Bmp bmp;
+                    bmp.info_size = info_size;
+                    bmp.bits = bits;
+                    bmp.top_down = top_down;
+                    bmp.width = 7;
+                    bmp.height = 5;
+                    if (bits <= 8) {
+                        bmp.palette = grey_ramp(size_t{1} << bits);
+                        bmp.pixel = [bits](int32_t x, int32_t y) {
+                            return static_cast<uint32_t>(x * 3 + y) % (1u << bits);
+                        };
+                    } else if (bits == 16) {
+                        bmp.pixel = [](int32_t x, int32_t y) {
+                            return static_cast<uint32_t>(x * 4721 + y * 1237) & 0x7FFF;
+                        };
+                    } else {
+                        bmp.pixel = rgb_at;
+                    }
+                    Buffer buffer(7, 5, depth / 8);
+                    ASSERT_EQ(load(write("f.bmp", bmp), buffer.image()), 0);
+                    EXPECT_EQ(buffer.image()->width_x8, 7 * 8);
+                    EXPECT_EQ(buffer.image()->height, 5);
+                    for (int32_t y = 0; y < 5; ++y) {
+                        for (int32_t x = 0; x < 7; ++x) {
+                            const uint32_t p = bmp.pixel(x, y);
+                            const uint32_t colour = bits <= 8 ? bmp.palette[p] : bits == 16 ? colour_of_555(p) : p;
+                            ASSERT_EQ(buffer.at(x, y), in_mode(colour, depth)) << x << ", " << y;
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+// Colour masks (compression 3, or 6 with an alpha mask) in the header or after a 40-byte one:
+// any contiguous masks, each channel scaled to 8 bits exactly; the alpha channel is not stored.
+TEST_F(BmpTest, ColourMasks) {
+    struct Case {
+        const char* what;
+        uint32_t bits;
+        uint32_t compression;
+        uint32_t info_size;
+        std::vector<uint32_t> masks;
+    };
+    const Case cases[] = {
+        {"16 bits, 5-6-5", 16, 3, 40, {0xF800, 0x07E0, 0x001F}},
+        {"16 bits, 5-5-5 by masks", 16, 3, 40, {0x7C00, 0x03E0, 0x001F}},
+        {"16 bits, 4-4-4-4 with alpha", 16, 6, 40, {0x0F00, 0x00F0, 0x000F, 0xF000}},
+        {"16 bits, 5-6-5 in a V4 header", 16, 3, 108, {0xF800, 0x07E0, 0x001F, 0}},
+        {"16 bits, 5-6-5 in a 52-byte header", 16, 3, 52, {0xF800, 0x07E0, 0x001F}},
+        {"32 bits, plain with alpha in a V5 header", 32, 3, 124, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}},
+        {"32 bits, red and blue swapped", 32, 3, 40, {0xFF, 0xFF00, 0xFF0000}},
+        {"32 bits, 10-10-10", 32, 3, 56, {0x3FF00000, 0x000FFC00, 0x000003FF, 0xC0000000}},
+        {"32 bits, 16-bit red, no blue", 32, 3, 40, {0xFFFF0000, 0x0000FF00, 0}},
+        {"24 bits, plain masks", 24, 3, 40, {0xFF0000, 0xFF00, 0xFF}},
+    };
+    for (const Case& c : cases) {
+        for (const int32_t depth : {16, 32}) {
+            SCOPED_TRACE(testing::Message() << c.what << ", mode " << depth);
+            mode(depth);
+            Bmp bmp;
+            bmp.bits = c.bits;
+            bmp.compression = c.compression;
+            bmp.info_size = c.info_size;
+            bmp.masks = c.masks;
+            bmp.width = 9;
+            bmp.height = 3;
+            const uint32_t all = c.bits == 32 ? 0xFFFFFFFF : (1u << c.bits) - 1;
+            bmp.pixel = [all](int32_t x, int32_t y) {
+                const uint32_t extremes[] = {0, all};  // every channel's 0 and its maximum
+                return x < 2 ? extremes[x] : (static_cast<uint32_t>(x * 0x9E3779B1u + y * 0x85EBCA77u) & all);
+            };
+            if (c.bits == 24) {
+                bmp.pixel = [](int32_t x, int32_t y) { return x == 1 ? 0xFFFFFFu : rgb_at(x, y); };
+            }
+            Buffer buffer(9, 3, depth / 8);
+            ASSERT_EQ(load(write("m.bmp", bmp), buffer.image()), 0);
+            for (int32_t y = 0; y < 3; ++y) {
+                for (int32_t x = 0; x < 9; ++x) {
+                    const uint32_t p = bmp.pixel(x, y);
+                    uint32_t colour = 0;
+                    for (int i = 0; i < 3; ++i) {
+                        const uint32_t mask = c.masks[i];
+                        if (mask) {
+                            const uint32_t shift = static_cast<uint32_t>(__builtin_ctz(mask));
+                            colour |= to_8_bits((p & mask) >> shift, mask >> shift) << (16 - 8 * i);
+                        }
+                    }
+                    ASSERT_EQ(buffer.at(x, y), in_mode(colour, depth)) << x << ", " << y;
+                }
+            }
+            if (depth == 32 && c.masks[0] == 0xF800) {
+                EXPECT_EQ(buffer.at(1, 0), 0x00FFFFFFu);  // a 5-bit 31 is 255, not 248
+            }
+        }
+    }
+}
+
+// Run-length codes of 8- and 4-bit files: counted runs, absolute runs with their padding, end
+// of line, moves and end of bitmap; pixels never reached keep palette index 0.
+TEST_F(BmpTest, RunLengthCodes) {
+    // Whole images as an encoder writes them, odd widths included.
+    for (const uint32_t bits : {8u, 4u}) {
+        for (const int32_t width : {1, 2, 5, 16, 33}) {
+            for (const int32_t depth : {8, 32}) {
+                SCOPED_TRACE(testing::Message() << bits << " bits, width " << width << ", mode " << depth);
+                mode(depth);
+                Bmp bmp;
+                bmp.bits = bits;
+                bmp.compression = bits == 8 ? 1 : 2;
+                bmp.width = width;
+                bmp.height = 4;
+                bmp.palette = grey_ramp(size_t{1} << bits);
+                bmp.pixel = [bits](int32_t x, int32_t y) {
+                    // runs of equal pixels on the left, a changing pattern on the right
+                    return static_cast<uint32_t>(x < 7 ? y + 1 : x * 5 + y) % (1u << bits);
+                };
+                Buffer buffer(width, 4, depth / 8);
+                ASSERT_EQ(load(write("r.bmp", bmp), buffer.image()), 0);
+                for (int32_t y = 0; y < 4; ++y) {
+                    for (int32_t x = 0; x < width; ++x) {
+                        const uint32_t p = bmp.pixel(x, y);
+                        ASSERT_EQ(buffer.at(x, y), depth == 8 ? p : bmp.palette[p]) << x << ", " << y;
+                    }
+                }
+            }
+        }
+    }
+
+    // Hand-written codes into a 6 x 4 image of indices (rows as the image shows them, top
+    // first); what the codes never reach is 0.
+    struct Case {
+        const char* what;
+        uint32_t bits;
+        std::vector<uint8_t> codes;
+        int32_t want;
+        std::vector<std::string> image;  // digits (hex) per pixel
+    };
+    const Case cases[] = {
+        {"runs, end of line, end of bitmap", 8, {3, 5, 0, 0, 2, 7, 0, 1}, 0, {"000000", "000000", "770000", "555000"}},
+        {"absolute run with padding", 8, {0, 3, 1, 2, 3, 0, 2, 9, 0, 1}, 0, {"000000", "000000", "000000", "123990"}},
+        {"move right and up", 8, {1, 4, 0, 2, 2, 1, 1, 6, 0, 1}, 0, {"000000", "000000", "000600", "400000"}},
+        {"move to the last row's end", 8, {0, 2, 6, 3, 0, 1}, 0, {"000000", "000000", "000000", "000000"}},
+        {"end of bitmap at once", 8, {0, 1}, 0, {"000000", "000000", "000000", "000000"}},
+        {"every row ended, no end of bitmap",
+         8,
+         {6, 1, 0, 0, 6, 2, 0, 0, 6, 3, 0, 0, 6, 4, 0, 0},
+         0,
+         {"444444", "333333", "222222", "111111"}},
+        {"4 bits: alternating runs", 4, {5, 0xAB, 0, 0, 0, 1}, 0, {"000000", "000000", "000000", "ABABA0"}},
+        {"4 bits: absolute run of 3, padded",
+         4,
+         {0, 3, 0x12, 0x30, 2, 0xFF, 0, 1},
+         0,
+         {"000000", "000000", "000000", "123FF0"}},
+        {"4 bits: absolute run of 5, padded",
+         4,
+         {0, 5, 0x12, 0x34, 0x50, 0, 0, 1},
+         0,
+         {"000000", "000000", "000000", "123450"}},
+        {"runs into the row's padding",
+         8,
+         {4, 1, 4, 2, 0, 0, 0, 7, 1, 2, 3, 4, 5, 6, 7, 0, 1, 8, 0, 1},
+         0,
+         {"000000", "000000", "123456", "111122"}},
+        {"4 bits: runs into the row's padding", 4, {7, 0x12, 0, 0, 0, 1}, 0, {"000000", "000000", "000000", "121212"}},
+        {"a run past the row's padding", 8, {4, 1, 5, 2, 0, 1}, 3, {"000000", "000000", "000000", "000000"}},
+        {"an absolute run past the row's padding",
+         8,
+         {0, 0, 1, 1, 0, 0, 1, 3, 0, 8, 1, 2, 3, 4, 5, 6, 7, 8},
+         3,
+         {"000000", "000000", "100000", "000000"}},
+        {"4 bits: a run past the row's padding", 4, {9, 0x12, 0, 1}, 3, {"000000", "000000", "000000", "000000"}},
+        {"a run past the image", 8, {0, 2, 0, 4, 1, 9, 0, 1}, 3, {"000000", "000000", "000000", "000000"}},
+        {"a move past the row's padding", 8, {0, 2, 9, 0, 0, 1}, 3, {"000000", "000000", "000000", "000000"}},
+        {"a move past the image", 8, {0, 2, 0, 5, 0, 1}, 3, {"000000", "000000", "000000", "000000"}},
+        {"cut short: the rows ended stay", 8, {6, 1, 0, 0, 6, 2}, 3, {"000000", "000000", "000000", "111111"}},
+        {"cut inside an absolute run", 8, {6, 1, 0, 0, 0, 5, 1, 2}, 3, {"000000", "000000", "000000", "111111"}},
+        {"cut inside a move", 8, {6, 1, 0, 0, 0, 2, 1}, 3, {"000000", "000000", "000000", "111111"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        mode(8);
+        Bmp bmp;
+        bmp.bits = c.bits;
+        bmp.compression = c.bits == 8 ? 1 : 2;
+        bmp.width = 6;
+        bmp.height = 4;
+        bmp.codes = c.codes;
+        Buffer buffer(6, 4, 1);
+        EXPECT_EQ(load(write("c.bmp", bmp), buffer.image()), c.want);
+        for (int32_t y = 0; y < 4; ++y) {
+            for (int32_t x = 0; x < 6; ++x) {
+                const uint32_t want = static_cast<uint32_t>(std::stoi(std::string(1, c.image[y][x]), nullptr, 16));
+                EXPECT_EQ(buffer.at(x, y), want) << x << ", " << y;
+            }
+        }
+    }
+
+    // Onto the screen: the top-left part that fits, index 0 where nothing was drawn.
+    mode(8);
+    std::memset(gfx_state->pages[0], 0x77, 320 * 200);
+    Bmp wide;
+    wide.compression = 1;
+    wide.width = 400;
+    wide.height = 250;
+    wide.codes = {0, 2, 0, 249, 255, 9, 255, 9, 0, 1};  // the top row: 510 pixels of 9
+    EXPECT_EQ(load(write("s.bmp", wide), nullptr), 3);  // wider than the image
+    wide.codes = {0, 2, 0, 249, 255, 9, 145, 9, 0, 1};
+    EXPECT_EQ(load(write("s.bmp", wide), nullptr), 0);
+    EXPECT_EQ(gfx_state->pages[0][319], 9);
+    EXPECT_EQ(gfx_state->pages[0][320], 0);
+    EXPECT_EQ(gfx_state->pages[0][199 * 320 + 319], 0);
+}
+
+// Files as a common image tool writes them, when it is installed: every form it offers, read
+// back pixel for pixel against the picture it was given.
+TEST_F(BmpTest, FilesAsAnImageToolWritesThem) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the tool runs on the build machine";
+#else
+    if (std::system("convert -version > /dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "ImageMagick's convert is not installed";
+    }
+    mode(32);
+    // A 13 x 7 picture of the eight colours whose channels are 0 or 255 (so that every form
+    // the tool writes, 4 bits per channel included, holds them exactly), written as a PPM.
+    const int32_t w = 13;
+    const int32_t h = 7;
+    const auto colour_at = [](int32_t x, int32_t y) {
+        const uint32_t c = static_cast<uint32_t>(x / 3 + y * 5 + (x > 8 ? x : 0)) % 8;
+        return (c & 4 ? 0xFF0000u : 0) | (c & 2 ? 0xFF00u : 0) | (c & 1 ? 0xFFu : 0);
+    };
+    std::vector<uint8_t> ppm;
+    const std::string head = "P6\n13 7\n255\n";
+    ppm.assign(head.begin(), head.end());
+    for (int32_t y = 0; y < h; ++y) {
+        for (int32_t x = 0; x < w; ++x) {
+            const uint32_t c = colour_at(x, y);
+            ppm.push_back(static_cast<uint8_t>(c >> 16));
+            ppm.push_back(static_cast<uint8_t>(c >> 8));
+            ppm.push_back(static_cast<uint8_t>(c));
+        }
+    }
+    const std::string source = write("picture.ppm", ppm);
+    // Options between the input and the output, and the output's format.
+    const std::pair<const char*, const char*> cases[] = {
+        {"", ""},  // the tool's default header
+        {"-type palette", ""},
+        {"-type palette -compress none", ""},
+        {"-type palette -colors 16", "BMP3:"},
+        {"-type palette -colors 16 -compress RLE", "BMP3:"},
+        {"-type truecolor", "BMP3:"},
+        {"-type truecolor", "BMP2:"},
+        {"-type palette", "BMP2:"},
+        {"-type truecolormatte", ""},
+        {"-define bmp:subtype=RGB565", ""},
+        {"-define bmp:subtype=RGB555", ""},
+        {"-define bmp:subtype=ARGB4444", ""},
+        {"-define bmp:subtype=ARGB1555", ""},
+    };
+    for (const auto& [options, format] : cases) {
+        SCOPED_TRACE(testing::Message() << options << " " << format);
+        const std::string out = (dir / "tool.bmp").string();
+        const std::string command =
+            std::string("convert ") + source + " " + options + " " + format + out + " > /dev/null 2>&1";
+        if (std::system(command.c_str()) != 0) {
+            ADD_FAILURE() << "the tool failed: " << command;
+            continue;
+        }
+        Buffer buffer(w, h, 4);
+        ASSERT_EQ(load(out, buffer.image(), 4 + w * h * 4), 0);
+        for (int32_t y = 0; y < h; ++y) {
+            for (int32_t x = 0; x < w; ++x) {
+                ASSERT_EQ(buffer.at(x, y), colour_at(x, y)) << x << ", " << y;
+            }
+        }
+    }
+#endif
 }
 
 TEST_F(BmpTest, BoundedLoadRefusesWhatDoesNotFit) {
@@ -649,45 +1132,55 @@ TEST_F(BmpTest, SizeOfABitmapFileWithoutLoadingIt) {
     bmp.width = 48;
     bmp.height = 40;
     bmp.bits = 24;
-    int32_t width = -1;
-    int32_t height = -1;
-    EXPECT_EQ(size(write("a.bmp", bmp), &width, &height), 0);  // no mode needed
-    EXPECT_EQ(width, 48);
-    EXPECT_EQ(height, 40);
+    Bmp top_down = bmp;
+    top_down.top_down = true;
+    Bmp os2 = bmp;
+    os2.info_size = 12;
+    Bmp coded = bmp;
+    coded.bits = 8;
+    coded.compression = 1;
+    coded.codes = {0, 1};
+    for (const Bmp& b : {bmp, top_down, os2, coded}) {
+        int32_t width = -1;
+        int32_t height = -1;
+        EXPECT_EQ(size(write("a.bmp", b), &width, &height), 0);  // no mode needed
+        EXPECT_EQ(width, 48);
+        EXPECT_EQ(height, 40);
+    }
 
     struct Case {
         const char* what;
         std::vector<uint8_t> bytes;
         int32_t want;
     };
-    Bmp sixteen = bmp;
-    sixteen.bits = 16;
     Bmp wide = bmp;
     wide.width = 4096;
-    Bmp top_down = bmp;
-    top_down.height = -40;
+    Bmp tall = bmp;
+    tall.height = -32768;
+    tall.rows = false;
     const Case cases[] = {
-        {"16-bit", encode(sixteen), 1},           {"too wide for an image", encode(wide), 3},
-        {"negative height", encode(top_down), 3}, {"raw image", {0xFE, 1, 0, 0, 0, 7}, 3},
+        {"too wide for an image", encode(wide), 3},
+        {"too tall for an image", encode(tall), 3},
+        {"raw image", {0xFE, 1, 0, 0, 0, 7}, 3},
         {"text", {'B', 'o', 'o', 'k'}, 3},
     };
     for (const Case& c : cases) {
-        width = height = -1;
+        int32_t width = -1;
+        int32_t height = -1;
         EXPECT_EQ(size(write("x.bmp", c.bytes), &width, &height), c.want) << c.what;
         EXPECT_EQ(get_error_number(), c.want) << c.what;
         EXPECT_EQ(width, -1) << c.what;
     }
+    int32_t width = -1;
+    int32_t height = -1;
     EXPECT_EQ(size((dir / "none.bmp").string(), &width, &height), 2);
 
-    // The name is not released: a temporary stays in use until its owner releases it.
+    // A temporary name is released on every path, like every other use of a file name.
     const int32_t in_use = temp_string_pool.in_use;
-    const std::string kept = (dir / "a.bmp").string();
-    StringDesc* name2 = wrap_cstring(kept.c_str(), 0);
-    EXPECT_EQ(bmp_file_size(name2, &width, &height), 0);
-    ASSERT_NE(name2->data, nullptr);
-    EXPECT_EQ(std::string(name2->data, static_cast<size_t>(name2->length & STRING_LENGTH_MASK)), kept);
-    release_temp_string(name2);
-    EXPECT_EQ(temp_string_pool.in_use, in_use);
+    for (const std::string& path : {(dir / "a.bmp").string(), (dir / "x.bmp").string(), (dir / "none.bmp").string()}) {
+        bmp_file_size(wrap_cstring(path.c_str(), 0), &width, &height);
+        EXPECT_EQ(temp_string_pool.in_use, in_use) << path;
+    }
 }
 
 }  // namespace
