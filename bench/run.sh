@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Measures the blitters and the memory primitives; the source of the tables in docs/benchmarks.md.
+# Measures the blitters, the memory primitives and the bitmap loads; the source of the tables in
+# docs/benchmarks.md.
 # One run builds the benchmark programs in three builds and runs them one after the other:
 #  1. 32-bit Linux (build/bench-m32: the host's GCC with -m32 from g++-multilib, Debian's 32-bit
 #     SDL2): the product's instruction set with SDL2 beside it, the table the targets are read
@@ -32,7 +33,7 @@ tileview_ensure_packages libsdl2-dev g++-multilib libsdl2-dev:i386 libglu1-mesa-
 # The benchmark programs of bench/CMakeLists.txt that this script runs in every build. A program
 # joins by being named here and taking --table=FILE (its Markdown tables), --rates=FILE (its
 # figures as "name<TAB>rate" lines) and the timing options.
-programs="blit_timing"
+programs="blit_timing bmp_timing"
 
 # configure BUILD_DIR [cmake arguments...]: once per build tree.
 configure() {
@@ -106,7 +107,8 @@ report=build/bench/report.md
       echo
       echo "### $program: Windows build under Wine (B) against the 32-bit Linux build (A)"
       echo
-      # blit_timing compares any two figure files.
+      # blit_timing compares any two figure files; only the items both builds timed are compared,
+      # so SDL2's figures of the Linux build drop out.
       build/bench-m32/bench/blit_timing --compare="build/bench-m32/$program.rates" \
         --to="build/bench-target/$program.rates"
       echo
