@@ -347,6 +347,10 @@ void rgb24_to_32(const RowConverter*, const uint8_t* source, uint8_t* destinatio
     }
 }
 
+void rgb24_to_32_ssse3(const RowConverter*, const uint8_t* source, uint8_t* destination, int32_t count) {
+    ssse3_rgb24_to_32(source, destination, count);
+}
+
 // 32-bit files with the plain masks: b, g, r and an unused byte per pixel.
 void rgb32_to_16(const RowConverter*, const uint8_t* source, uint8_t* destination, int32_t count) {
     for (int32_t i = 0; i < count; ++i) {
@@ -410,7 +414,7 @@ bool choose_conversion(const BmpInfo& info, int32_t bytes_per_pixel, RowConverte
     }
     const bool plain = info.masks[0] == 0x00FF0000 && info.masks[1] == 0x0000FF00 && info.masks[2] == 0x000000FF;
     if (plain && info.bits == 24) {
-        c->convert = bytes_per_pixel == 2 ? rgb24_to_16 : rgb24_to_32;
+        c->convert = bytes_per_pixel == 2 ? rgb24_to_16 : simd_level() >= SIMD_SSSE3 ? rgb24_to_32_ssse3 : rgb24_to_32;
         return true;
     }
     if (plain && info.bits == 32) {

@@ -22,3 +22,7 @@ int32_t load_bmp_bounded(StringDesc* file_name, ImageBuffer* destination, int32_
 // a bitmap the loader reads into an ImageBuffer (raw images included, and sizes outside
 // 1..4095 x 0..32767). Needs no mode; releases file_name when it is a temporary.
 int32_t bmp_file_size(StringDesc* file_name, int32_t* width, int32_t* height);
+
+// 24-bit b, g, r pixels to 0x00RRGGBB, for processors with SSSE3 (the loader chooses it by
+// simd_level).
+void ssse3_rgb24_to_32(const uint8_t* source, uint8_t* destination, int32_t count);

@@ -383,6 +383,36 @@ TEST_F(BmpTest, EveryFileDepthIntoEveryPixelFormat) {
     }
 }
 
+// 24-bit rows into 32-bit images at every instruction level the processor has, at widths of
+// every remainder of the wide conversion's step and its tail.
+TEST_F(BmpTest, TrueColourRowsAtEveryInstructionLevel) {
+    const int32_t saved_limit = simd_level_limit;
+    const int32_t top = simd_level();
+    for (const int32_t level : {SIMD_NONE, SIMD_SSSE3}) {
+        if (level > top) {
+            continue;
+        }
+        simd_level_limit = level;
+        for (int32_t width = 1; width <= 21; ++width) {
+            SCOPED_TRACE(testing::Message() << "level " << level << ", width " << width);
+            mode(32);
+            Bmp bmp;
+            bmp.bits = 24;
+            bmp.width = width;
+            bmp.height = 2;
+            bmp.pixel = rgb_at;
+            Buffer buffer(width, 2, 4);
+            ASSERT_EQ(load(write("w.bmp", bmp), buffer.image(), 4 + width * 2 * 4), 0);
+            for (int32_t y = 0; y < 2; ++y) {
+                for (int32_t x = 0; x < width; ++x) {
+                    ASSERT_EQ(buffer.at(x, y), rgb_at(x, y)) << x << ", " << y;
+                }
+            }
+        }
+    }
+    simd_level_limit = saved_limit;
+}
+
 TEST_F(BmpTest, ShortPaletteReplacesOnlyItsEntriesAndReachesTheDriver) {
     mode(8);
     const std::vector<uint32_t> before(gfx_state->palette, gfx_state->palette + 256);
