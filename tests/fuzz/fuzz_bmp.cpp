@@ -58,8 +58,8 @@ int32_t header_s32(const uint8_t* p) {
     return static_cast<int32_t>(p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24));
 }
 
-// The buffer size that the header states: 4 + width x |height| x bytes per pixel, or -1 when
-// the file is too short to say.
+// The buffer size that the header states: 4 + width x |height| x bytes per pixel (anything
+// above MAX_STREAM_BUFFER when larger), or -1 when the file is too short to say.
 int64_t header_buffer_size(const uint8_t* file, size_t size, int32_t bytes_per_pixel) {
     if (size < 26) {
         return -1;
@@ -76,6 +76,9 @@ int64_t header_buffer_size(const uint8_t* file, size_t size, int32_t bytes_per_p
     }
     width = width < 0 ? -width : width;
     height = height < 0 ? -height : height;
+    if (width > MAX_STREAM_BUFFER || height > MAX_STREAM_BUFFER) {
+        return MAX_STREAM_BUFFER + 1;  // too large to try, and the product could overflow
+    }
     return IMAGE_HEADER_SIZE + width * height * bytes_per_pixel;
 }
 

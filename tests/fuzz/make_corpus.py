@@ -234,6 +234,10 @@ def bmp(bits, header=40, compression=0, top_down=False, masks=None):
     return head + info + extra + table + pixels
 
 
+def with_size(data, width, height):
+    return data[:18] + struct.pack("<ii", width, height) + data[26:]
+
+
 def bmp_seeds():
     # name, file, entry (0 screen from a file, 1 bounded buffer, 2 header-sized buffer from a
     # stream, 3 screen from a stream), mode depth index (1, 2, 4 bytes per pixel).
@@ -250,6 +254,8 @@ def bmp_seeds():
         ("bits32_fields", bmp(32, header=108, compression=3, masks=(0xFF0000, 0xFF00, 0xFF, 0xFF000000)), 2, 1),
         # Into a buffer the current loader states a negative height: onto the screen here.
         ("top_down", bmp(24, top_down=True), 3, 1),
+        # Width and height of -2^31 each: sizing a buffer from them must not overflow.
+        ("huge_header_stream", with_size(bmp(24), -2**31, -2**31), 2, 1),
     ]
     for name, data, entry, depth in seeds:
         write("fuzz_bmp", name, bytes([depth + 3 * entry]) + struct.pack("<H", 4 + 4 * 3 * 4) + data)
