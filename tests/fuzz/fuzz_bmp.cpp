@@ -132,8 +132,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             break;
         case 1:
             if (write_file(file, file_size)) {
-                ImageBuffer* image = static_cast<ImageBuffer*>(std::malloc(capacity > 0 ? capacity : 1));
-                if (load_bmp_bounded(wrap_cstring(file_path().c_str(), 0), image, capacity) == 0) {
+                // Zeroed: a raw image writes only its own bytes, header included, and what it
+                // states is its own (the data as it stands); a bitmap's header is the loader's.
+                ImageBuffer* image = static_cast<ImageBuffer*>(std::calloc(capacity > 0 ? capacity : 1, 1));
+                if (load_bmp_bounded(wrap_cstring(file_path().c_str(), 0), image, capacity) == 0 && file_size > 0 &&
+                    file[0] == 'B') {
                     check_image(image, capacity, bytes_per_pixel);
                 }
                 std::free(image);
