@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -455,6 +456,52 @@ TEST_F(ImageTest, LoadBufferHoldsTheWholeFile) {
                              "viewer_raw.bin", "viewer_claims.bmp", "viewer_cut.bmp"}) {
         std::remove(path);
     }
+}
+
+// Textures as a common image tool writes them with its defaults ("convert x.png texture1.bmp"),
+// from a picture without and with an alpha channel, when the tool is installed.
+TEST_F(ImageTest, TexturesWrittenByAnImageTool) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the tool runs on the build machine";
+#else
+    if (std::system("convert -version > /dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "ImageMagick's convert is not installed";
+    }
+    // 48 x 48 pixels of many colours, (x, y) red 5x, green 5y, blue 7.
+    std::vector<uint8_t> ppm;
+    const std::string head = "P6\n48 48\n255\n";
+    ppm.assign(head.begin(), head.end());
+    for (int32_t y = 0; y < 48; ++y) {
+        for (int32_t x = 0; x < 48; ++x) {
+            ppm.push_back(static_cast<uint8_t>(5 * x));
+            ppm.push_back(static_cast<uint8_t>(5 * y));
+            ppm.push_back(7);
+        }
+    }
+    write_bytes("viewer_tool.ppm", ppm);
+    for (const char* alpha : {"", "-alpha set "}) {
+        SCOPED_TRACE(alpha);
+        const std::string png = std::string("convert viewer_tool.ppm ") + alpha + "viewer_tool.png > /dev/null 2>&1";
+        ASSERT_EQ(std::system(png.c_str()), 0);
+        ASSERT_EQ(std::system("convert viewer_tool.png viewer_texture.bmp > /dev/null 2>&1"), 0);
+        StringDesc name{};
+        assign_string(&name, STRING_DESC_SIZE, const_cast<char*>("viewer_texture.bmp"), 19, 0);
+        ArrayDesc buffer{};
+        ASSERT_EQ(load_texture_image(&name, 48, 48, &buffer), 0);
+        delete_string(&name);
+        ImageBuffer* image = static_cast<ImageBuffer*>(buffer.data);
+        for (int32_t y = 0; y < 48; ++y) {
+            for (int32_t x = 0; x < 48; ++x) {
+                const uint32_t want = static_cast<uint32_t>(5 * x) << 16 | static_cast<uint32_t>(5 * y) << 8 | 7;
+                ASSERT_EQ(read_pixel(image, static_cast<float>(x), static_cast<float>(y)), want) << x << ", " << y;
+            }
+        }
+        array_free(&buffer, 0);
+    }
+    for (const char* path : {"viewer_tool.ppm", "viewer_tool.png", "viewer_texture.bmp"}) {
+        std::remove(path);
+    }
+#endif
 }
 
 // A raw memory image: the byte 0xFE, the length, then an image buffer of w x h 32-bit pixels

@@ -814,7 +814,8 @@ uint32_t in_mode(uint32_t colour, int32_t depth) {
 }
 
 // Every info header form with every depth it carries, rows bottom first and top first, into
-// 16- and 32-bit images: the same colours whatever the form.
+// 8-, 16- and 32-bit images and onto the screen: the same colours whatever the form (palette
+// indices in 8-bit modes, where direct-colour files give 1).
 TEST_F(BmpTest, EveryHeaderFormAndDepth) {
     for (const uint32_t info_size : {12u, 16u, 40u, 52u, 56u, 64u, 108u, 124u}) {
         for (const uint32_t bits : {1u, 2u, 4u, 8u, 16u, 24u, 32u}) {
@@ -822,37 +823,55 @@ TEST_F(BmpTest, EveryHeaderFormAndDepth) {
                 if (info_size == 12 && (top_down || bits == 16 || bits == 32)) {
                     continue;  // 16-bit sizes that cannot be negative; no such depths
                 }
-                for (const int32_t depth : {16, 32}) {
-                    SCOPED_TRACE(testing::Message() << "header " << info_size << ", " << bits << " bits"
-                                                    << (top_down ? ", top-down" : "") << ", mode " << depth);
-                    mode(depth);
-                    Bmp bmp;
-                    bmp.info_size = info_size;
-                    bmp.bits = bits;
-                    bmp.top_down = top_down;
-                    bmp.width = 7;
-                    bmp.height = 5;
-                    if (bits <= 8) {
-                        bmp.palette = grey_ramp(size_t{1} << bits);
-                        bmp.pixel = [bits](int32_t x, int32_t y) {
-                            return static_cast<uint32_t>(x * 3 + y) % (1u << bits);
-                        };
-                    } else if (bits == 16) {
-                        bmp.pixel = [](int32_t x, int32_t y) {
-                            return static_cast<uint32_t>(x * 4721 + y * 1237) & 0x7FFF;
-                        };
-                    } else {
-                        bmp.pixel = rgb_at;
-                    }
-                    Buffer buffer(7, 5, depth / 8);
-                    ASSERT_EQ(load(write("f.bmp", bmp), buffer.image()), 0);
-                    EXPECT_EQ(buffer.image()->width_x8, 7 * 8);
-                    EXPECT_EQ(buffer.image()->height, 5);
-                    for (int32_t y = 0; y < 5; ++y) {
-                        for (int32_t x = 0; x < 7; ++x) {
-                            const uint32_t p = bmp.pixel(x, y);
-                            const uint32_t colour = bits <= 8 ? bmp.palette[p] : bits == 16 ? colour_of_555(p) : p;
-                            ASSERT_EQ(buffer.at(x, y), in_mode(colour, depth)) << x << ", " << y;
+                for (const int32_t depth : {8, 16, 32}) {
+                    for (const bool screen : {false, true}) {
+                        SCOPED_TRACE(testing::Message() << "header " << info_size << ", " << bits << " bits"
+                                                        << (top_down ? ", top-down" : "") << ", mode " << depth
+                                                        << (screen ? ", screen" : ", image"));
+                        mode(depth);
+                        Bmp bmp;
+                        bmp.info_size = info_size;
+                        bmp.bits = bits;
+                        bmp.top_down = top_down;
+                        bmp.width = 7;
+                        bmp.height = 5;
+                        if (bits <= 8) {
+                            bmp.palette = grey_ramp(size_t{1} << bits);
+                            bmp.pixel = [bits](int32_t x, int32_t y) {
+                                return static_cast<uint32_t>(x * 3 + y) % (1u << bits);
+                            };
+                        } else if (bits == 16) {
+                            bmp.pixel = [](int32_t x, int32_t y) {
+                                return static_cast<uint32_t>(x * 4721 + y * 1237) & 0x7FFF;
+                            };
+                        } else {
+                            bmp.pixel = rgb_at;
+                        }
+                        const int32_t bpp = depth / 8;
+                        Buffer buffer(7, 5, bpp);
+                        const int32_t result = load(write("f.bmp", bmp), screen ? nullptr : buffer.image());
+                        if (bits > 8 && depth == 8) {
+                            EXPECT_EQ(result, 1);
+                            continue;
+                        }
+                        ASSERT_EQ(result, 0);
+                        if (!screen) {
+                            EXPECT_EQ(buffer.image()->width_x8, 7 * 8);
+                            EXPECT_EQ(buffer.image()->height, 5);
+                        }
+                        for (int32_t y = 0; y < 5; ++y) {
+                            for (int32_t x = 0; x < 7; ++x) {
+                                const uint32_t p = bmp.pixel(x, y);
+                                const uint32_t colour = bits <= 8 ? bmp.palette[p] : bits == 16 ? colour_of_555(p) : p;
+                                const uint32_t want = depth == 8 ? p : in_mode(colour, depth);
+                                uint32_t got = 0;
+                                if (screen) {
+                                    std::memcpy(&got, gfx_state->line_table[y] + x * bpp, static_cast<size_t>(bpp));
+                                } else {
+                                    got = buffer.at(x, y);
+                                }
+                                ASSERT_EQ(got, want) << x << ", " << y;
+                            }
                         }
                     }
                 }
