@@ -69,6 +69,33 @@ struct BenchTimer {
     double wall_seconds = 0;   // benchmark had (1 = a quiet machine)
 };
 
+// The options every benchmark program takes: --table=FILE (its Markdown tables), --rates=FILE
+// (its figures), --filter=TEXT (only the items whose name contains TEXT), and the timer's
+// --rounds=N and --seconds=S.
+struct BenchOptions {
+    std::string table_file;
+    std::string rates_file;
+    std::string filter;
+};
+
+// Takes arg when it is one of those options; false for any other argument.
+inline bool bench_parse_option(const char* arg, BenchOptions* options, BenchTimer* timer) {
+    if (std::strncmp(arg, "--table=", 8) == 0) {
+        options->table_file = arg + 8;
+    } else if (std::strncmp(arg, "--rates=", 8) == 0) {
+        options->rates_file = arg + 8;
+    } else if (std::strncmp(arg, "--filter=", 9) == 0) {
+        options->filter = arg + 9;
+    } else if (std::strncmp(arg, "--rounds=", 9) == 0) {
+        timer->rounds = std::atoi(arg + 9);
+    } else if (std::strncmp(arg, "--seconds=", 10) == 0) {
+        timer->round_seconds = std::atof(arg + 10);
+    } else {
+        return false;
+    }
+    return true;
+}
+
 // Runs every item over and over for round_seconds per round, the items of each round in a new
 // random order, so that a change of load in the machine spreads over all items. A round's figure
 // is its fastest call: on a busy machine the calls that nothing interrupted or slowed show what

@@ -249,25 +249,16 @@ int compare(const std::string& a_file, const std::string& b_file) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string table_file;
-    std::string rates_file;
-    std::string filter;
+    BenchOptions options;
     std::string compare_a;
     std::string compare_b;
     BenchTimer timer;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
-        if (std::strncmp(arg, "--table=", 8) == 0) {
-            table_file = arg + 8;
-        } else if (std::strncmp(arg, "--rates=", 8) == 0) {
-            rates_file = arg + 8;
-        } else if (std::strncmp(arg, "--filter=", 9) == 0) {
-            filter = arg + 9;
-        } else if (std::strncmp(arg, "--rounds=", 9) == 0) {
-            timer.rounds = std::atoi(arg + 9);
-        } else if (std::strncmp(arg, "--seconds=", 10) == 0) {
-            timer.round_seconds = std::atof(arg + 10);
-        } else if (std::strncmp(arg, "--compare=", 10) == 0) {
+        if (bench_parse_option(arg, &options, &timer)) {
+            continue;
+        }
+        if (std::strncmp(arg, "--compare=", 10) == 0) {
             compare_a = arg + 10;
         } else if (std::strncmp(arg, "--to=", 5) == 0) {
             compare_b = arg + 5;
@@ -382,7 +373,8 @@ int main(int argc, char** argv) {
         }
     }
 
-    std::erase_if(items, [&filter](const BenchItem& item) { return item.name.find(filter) == std::string::npos; });
+    std::erase_if(items,
+                  [&options](const BenchItem& item) { return item.name.find(options.filter) == std::string::npos; });
     std::map<std::string, double> rates = bench_run(items, timer);
     for (const BenchCell& cell : bench_cells) {
         const int32_t l = selected[cell.name];
@@ -407,8 +399,8 @@ int main(int argc, char** argv) {
     text += "\nMemory primitives, megabytes per second:\n\n";
     text += memory_table(rates, copy_name, fill_name);
     std::printf("%s", text.c_str());
-    bench_save(text, table_file);
-    bench_save(bench_rates_text(rates), rates_file);
+    bench_save(text, options.table_file);
+    bench_save(bench_rates_text(rates), options.rates_file);
     gfx_state = nullptr;
     blit_table = nullptr;
     return 0;

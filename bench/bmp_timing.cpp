@@ -364,23 +364,11 @@ std::string table_of(const std::vector<Case*>& cases, const std::map<std::string
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string table_file;
-    std::string rates_file;
-    std::string filter;
+    BenchOptions options;
     BenchTimer timer;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
-        if (std::strncmp(arg, "--table=", 8) == 0) {
-            table_file = arg + 8;
-        } else if (std::strncmp(arg, "--rates=", 8) == 0) {
-            rates_file = arg + 8;
-        } else if (std::strncmp(arg, "--filter=", 9) == 0) {
-            filter = arg + 9;
-        } else if (std::strncmp(arg, "--rounds=", 9) == 0) {
-            timer.rounds = std::atoi(arg + 9);
-        } else if (std::strncmp(arg, "--seconds=", 10) == 0) {
-            timer.round_seconds = std::atof(arg + 10);
-        } else {
+        if (!bench_parse_option(arg, &options, &timer)) {
             std::fprintf(stderr, "unknown option %s\n", arg);
             return 2;
         }
@@ -473,7 +461,8 @@ int main(int argc, char** argv) {
 #endif
     }
 
-    std::erase_if(items, [&filter](const BenchItem& item) { return item.name.find(filter) == std::string::npos; });
+    std::erase_if(items,
+                  [&options](const BenchItem& item) { return item.name.find(options.filter) == std::string::npos; });
     const std::map<std::string, double> rates = bench_run(items, timer);
 
     std::string text =
@@ -485,8 +474,8 @@ int main(int argc, char** argv) {
         "`SDL_ConvertSurfaceFormat` to ARGB8888 + `SDL_FreeSurface`), milliseconds per load:\n\n";
     text += table_of(cases, rates);
     std::printf("%s", text.c_str());
-    bench_save(text, table_file);
-    bench_save(bench_rates_text(rates), rates_file);
+    bench_save(text, options.table_file);
+    bench_save(bench_rates_text(rates), options.rates_file);
 
     graphics_exit();
     std::memcpy(driver_list, saved_list, sizeof saved_list);
