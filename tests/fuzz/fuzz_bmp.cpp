@@ -29,15 +29,10 @@ constexpr int32_t MODE_HEIGHT = 48;
 // Header-sized buffers larger than this are not tried: the loader is run, not the allocator.
 constexpr int64_t MAX_STREAM_BUFFER = 1 << 22;
 
-void remove_file();
-
 // The file of the named-file entries: one per process, so that parallel runs do not meet;
-// removed when the process ends normally.
+// removed after each input.
 const std::string& file_path() {
-    static const std::string path = [] {
-        std::atexit(remove_file);
-        return "/tmp/tileview-fuzz-bmp-" + std::to_string(getpid()) + ".bmp";
-    }();
+    static const std::string path = "/tmp/tileview-fuzz-bmp-" + std::to_string(getpid()) + ".bmp";
     return path;
 }
 
@@ -167,7 +162,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             break;
         }
     }
-    // Reset: the next input starts from a fresh mode; the driver log is not needed.
+    // Reset: the next input starts from a fresh mode; the driver log is not needed, and no file
+    // is left behind should a later input end the process.
+    remove_file();
     set_screen_mode(0, 0, 0, 0, 0);
     driver_calls.clear();
     return 0;
