@@ -22,8 +22,11 @@ constexpr uint32_t BMP_FILE_TYPE = 0x4D42;  // "BM"
 constexpr uint32_t BMP_CORE_HEADER_SIZE = 12;
 constexpr uint32_t BMP_OS2_SHORT_HEADER_SIZE = 16;
 constexpr uint32_t BMP_INFO_HEADER_SIZE = 40;
+constexpr uint32_t BMP_RGB_MASKS_HEADER_SIZE = 52;   // the 40-byte header and three masks
+constexpr uint32_t BMP_RGBA_MASKS_HEADER_SIZE = 56;  // and an alpha mask
 constexpr uint32_t BMP_OS2_HEADER_SIZE = 64;
-constexpr uint32_t BMP_LARGEST_HEADER_SIZE = 124;
+constexpr uint32_t BMP_V4_HEADER_SIZE = 108;
+constexpr uint32_t BMP_V5_HEADER_SIZE = 124;  // the largest
 constexpr uint32_t BMP_MAX_PALETTE_ENTRIES = 256;
 constexpr uint32_t BMP_COMPRESSION_NONE = 0;
 constexpr uint32_t BMP_COMPRESSION_RLE8 = 1;
@@ -129,7 +132,7 @@ bool valid_depth_and_compression(const BmpInfo& info) {
 // loader does not read: embedded JPEG or PNG, 64 bits per pixel, Huffman or 24-bit run-length
 // coding, masks that are not contiguous).
 int32_t read_bmp_info(FILE* file, BmpInfo* info) {
-    uint8_t h[BMP_FILE_HEADER_SIZE + BMP_LARGEST_HEADER_SIZE] = {};
+    uint8_t h[BMP_FILE_HEADER_SIZE + BMP_V5_HEADER_SIZE] = {};
     if (!read_or_skip(file, h, BMP_FILE_HEADER_SIZE + 4) || read_u16(h) != BMP_FILE_TYPE) {
         return ERROR_FILE_NOT_READ;
     }
@@ -138,11 +141,11 @@ int32_t read_bmp_info(FILE* file, BmpInfo* info) {
         case BMP_CORE_HEADER_SIZE:
         case BMP_OS2_SHORT_HEADER_SIZE:
         case BMP_INFO_HEADER_SIZE:
-        case 52:
-        case 56:
+        case BMP_RGB_MASKS_HEADER_SIZE:
+        case BMP_RGBA_MASKS_HEADER_SIZE:
         case BMP_OS2_HEADER_SIZE:
-        case 108:
-        case BMP_LARGEST_HEADER_SIZE:
+        case BMP_V4_HEADER_SIZE:
+        case BMP_V5_HEADER_SIZE:
             break;
         default:
             return ERROR_FILE_NOT_READ;
