@@ -69,6 +69,17 @@ struct BenchTimer {
     double wall_seconds = 0;   // benchmark had (1 = a quiet machine)
 };
 
+// The build the figures come from, for the tables' heading.
+inline std::string build_description() {
+    std::string text = sizeof(void*) == 4 ? "32-bit" : "64-bit";
+#if defined(_WIN32)
+    text += " Windows build (mingw-w64 GCC " __VERSION__ ")";
+#else
+    text += " Linux build (GCC " __VERSION__ ")";
+#endif
+    return text;
+}
+
 // The options every benchmark program takes: --table=FILE (its Markdown tables), --rates=FILE
 // (its figures), --filter=TEXT (only the items whose name contains TEXT), and the timer's
 // --rounds=N and --seconds=S.

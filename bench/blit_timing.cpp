@@ -46,16 +46,6 @@ std::string memory_item(const char* routine, size_t size) {
     return std::string(routine) + "/" + std::to_string(size);
 }
 
-std::string build_description() {
-    std::string text = sizeof(void*) == 4 ? "32-bit" : "64-bit";
-#if defined(_WIN32)
-    text += " Windows build (mingw-w64 GCC " __VERSION__ ")";
-#else
-    text += " Linux build (GCC " __VERSION__ ")";
-#endif
-    return text;
-}
-
 #ifdef TILEVIEW_BENCH_SDL2
 // SDL2's name of each destination format.
 uint32_t sdl_format(int32_t bits, int32_t red_low) {

@@ -315,16 +315,6 @@ std::string check_sdl(const Case& c) {
 }
 #endif
 
-std::string build_description() {
-    std::string text = sizeof(void*) == 4 ? "32-bit" : "64-bit";
-#if defined(_WIN32)
-    text += " Windows build (mingw-w64 GCC " __VERSION__ ")";
-#else
-    text += " Linux build (GCC " __VERSION__ ")";
-#endif
-    return text;
-}
-
 // Milliseconds of one load from a rate in megapixels per second.
 std::string milliseconds(double rate) {
     return rate > 0 ? bench_format(BMP_PIXELS / rate / 1e3, "%.2f") : std::string("-");
