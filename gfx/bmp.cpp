@@ -440,7 +440,6 @@ struct RowSink {
     const RowConverter* converter;
     uint8_t* image;  // the destination's pixels, or null for the screen
     int32_t width;
-    int32_t rows;
     int32_t bytes_per_pixel;
     int32_t visible_rows;     // rows that are stored (all of them for an image)
     int32_t visible_columns;  // pixels stored of each row
@@ -624,8 +623,7 @@ int32_t decode_bmp(FILE* file, ImageBuffer* destination, int64_t capacity) {
     if (!choose_conversion(info, bpp, &converter)) {
         return ERROR_ILLEGAL_CALL;
     }
-    RowSink sink{&converter, destination ? image_pixels(destination) : nullptr, info.width, info.rows, bpp, info.rows,
-                 info.width};
+    RowSink sink{&converter, destination ? image_pixels(destination) : nullptr, info.width, bpp, info.rows, info.width};
     if (!destination) {
         sink.visible_rows = s->height < info.rows ? s->height : info.rows;
         sink.visible_columns = s->width < info.width ? s->width : info.width;
