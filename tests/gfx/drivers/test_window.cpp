@@ -500,7 +500,9 @@ TEST(UpdateThread, StartsRunsFramesUnderTheLockAndStops) {
     EXPECT_EQ(GetThreadPriority(update_thread_handle), THREAD_PRIORITY_ABOVE_NORMAL);
     EXPECT_EQ(r.inits, 1);
     EXPECT_NE(r.init_thread, GetCurrentThreadId());
-    EXPECT_NE(window_state.is_active, 0);
+    // The window manager may pass the focus through other windows first (a deactivation and a
+    // new activation): the new window ends up active.
+    EXPECT_TRUE(wait_for([] { return window_state.is_active != 0; }));
     WNDCLASSA info;
     ASSERT_TRUE(GetClassInfoA(window_state.instance, "qzgfxclass_Threaded", &info));
     EXPECT_EQ(info.style, static_cast<UINT>(CS_HREDRAW | CS_VREDRAW));
