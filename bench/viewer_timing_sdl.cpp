@@ -1,5 +1,5 @@
 // The driver that the native build's timed viewer wraps: the OpenGL driver on SDL.
 #include "bench/viewer_timing.h"
-#include "gfx/drivers/sdl_opengl.h"
+#include "gfx/drivers/sdl/sdl_opengl.h"
 
 const DisplayDriver& timed_base_driver = sdl_opengl_driver;

@@ -1,12 +1,12 @@
 #include "gfx/drivers/driver.h"
 
 #ifdef _WIN32
-#include "gfx/drivers/directx.h"
-#include "gfx/drivers/gdi.h"
-#include "gfx/drivers/opengl.h"
+#include "gfx/drivers/win32/directx.h"
+#include "gfx/drivers/win32/gdi.h"
+#include "gfx/drivers/win32/opengl.h"
 #else
-#include "gfx/drivers/sdl_framebuffer.h"
-#include "gfx/drivers/sdl_opengl.h"
+#include "gfx/drivers/sdl/sdl_framebuffer.h"
+#include "gfx/drivers/sdl/sdl_opengl.h"
 #endif
 
 // The drivers that exist in this build, in order of preference, then null: the Windows drivers

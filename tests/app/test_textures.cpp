@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/viewer.h"
-#include "gfx/drivers/window.h"
+#include "gfx/drivers/win32/window.h"
 #include "gfx/image.h"
 #include "gfx/screen_info.h"
 #include "runtime/strings.h"

@@ -1,9 +1,9 @@
-#include "gfx/drivers/gdi.h"
+#include "gfx/drivers/win32/gdi.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "gfx/drivers/window.h"
+#include "gfx/drivers/win32/window.h"
 #include "gfx/state.h"
 
 BITMAPINFO* gdi_bitmap_info = nullptr;

@@ -1,9 +1,9 @@
-#include "gfx/drivers/directx.h"
+#include "gfx/drivers/win32/directx.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "gfx/drivers/window.h"
+#include "gfx/drivers/win32/window.h"
 #include "gfx/image.h"
 #include "gfx/state.h"
 

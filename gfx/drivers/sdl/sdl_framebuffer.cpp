@@ -1,10 +1,10 @@
 // The SDL framebuffer driver.
-#include "gfx/drivers/sdl_framebuffer.h"
+#include "gfx/drivers/sdl/sdl_framebuffer.h"
 
 #include <cstring>
 
 #include "gfx/drivers/pacing.h"
-#include "gfx/drivers/sdl_window.h"
+#include "gfx/drivers/sdl/sdl_window.h"
 #include "gfx/state.h"
 
 SDL_Surface* sdl_surface = nullptr;

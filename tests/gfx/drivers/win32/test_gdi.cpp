@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "gfx/drivers/gdi.h"
-#include "gfx/drivers/window.h"
+#include "gfx/drivers/win32/gdi.h"
+#include "gfx/drivers/win32/window.h"
 #include "gfx/image.h"
 #include "gfx/input.h"
 #include "gfx/pages.h"
@@ -24,7 +24,7 @@
 #include "gfx/text.h"
 #include "runtime/strings.h"
 #include "tests/gfx/drivers/hand_state.h"
-#include "tests/gfx/drivers/key_flood.h"
+#include "tests/gfx/drivers/win32/key_flood.h"
 
 namespace {
 

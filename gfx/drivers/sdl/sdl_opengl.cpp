@@ -1,10 +1,10 @@
 // The OpenGL driver on SDL.
-#include "gfx/drivers/sdl_opengl.h"
+#include "gfx/drivers/sdl/sdl_opengl.h"
 
 #include <cstring>
 
 #include "gfx/drivers/pacing.h"
-#include "gfx/drivers/sdl_window.h"
+#include "gfx/drivers/sdl/sdl_window.h"
 #include "gfx/state.h"
 
 SDL_GLContext sdl_gl_context = nullptr;

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "gfx/drivers/sdl_framebuffer.h"
-#include "gfx/drivers/sdl_window.h"
+#include "gfx/drivers/sdl/sdl_framebuffer.h"
+#include "gfx/drivers/sdl/sdl_window.h"
 #include "runtime/platform.h"
 
 namespace {

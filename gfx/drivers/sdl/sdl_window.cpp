@@ -1,5 +1,5 @@
 // The window layer of the SDL drivers.
-#include "gfx/drivers/sdl_window.h"
+#include "gfx/drivers/sdl/sdl_window.h"
 
 #include <cstdlib>
 #include <cstring>

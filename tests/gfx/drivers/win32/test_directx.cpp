@@ -7,9 +7,9 @@
 #include <cstring>
 #include <vector>
 
-#include "gfx/drivers/directx.h"
-#include "gfx/drivers/opengl.h"
-#include "gfx/drivers/window.h"
+#include "gfx/drivers/win32/directx.h"
+#include "gfx/drivers/win32/opengl.h"
+#include "gfx/drivers/win32/window.h"
 #include "gfx/image.h"
 #include "gfx/input.h"
 #include "gfx/pages.h"

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "gfx/drivers/opengl.h"
-#include "gfx/drivers/window.h"
+#include "gfx/drivers/win32/opengl.h"
+#include "gfx/drivers/win32/window.h"
 #include "gfx/input.h"
 #include "tests/gfx/drivers/hand_state.h"
 

@@ -15,16 +15,16 @@
 #include <thread>
 #include <vector>
 
-#include "gfx/drivers/sdl_framebuffer.h"
-#include "gfx/drivers/sdl_window.h"
+#include "gfx/drivers/sdl/sdl_framebuffer.h"
+#include "gfx/drivers/sdl/sdl_window.h"
 #include "gfx/input.h"
 #include "gfx/palette.h"
 #include "gfx/screen_info.h"
 #include "gfx/state.h"
 #include "runtime/strings.h"
 #include "tests/gfx/drivers/hand_state.h"
-#include "tests/gfx/drivers/sdl_key_flood.h"
-#include "tests/gfx/drivers/x_display.h"
+#include "tests/gfx/drivers/sdl/sdl_key_flood.h"
+#include "tests/gfx/drivers/sdl/x_display.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "gfx/drivers/opengl.h"
+#include "gfx/drivers/win32/opengl.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "gfx/drivers/window.h"
+#include "gfx/drivers/win32/window.h"
 #include "gfx/state.h"
 
 HMODULE opengl_library = nullptr;

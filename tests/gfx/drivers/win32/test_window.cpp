@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "gfx/drivers/window.h"
+#include "gfx/drivers/win32/window.h"
 #include "gfx/input.h"
 #include "gfx/screen_info.h"
 #include "tests/gfx/drivers/hand_state.h"
-#include "tests/gfx/drivers/key_flood.h"
+#include "tests/gfx/drivers/win32/key_flood.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "gfx/drivers/window.h"
+#include "gfx/drivers/win32/window.h"
 
 #include <process.h>
 
