@@ -34,9 +34,8 @@ int32_t is_key_down(int32_t scancode);
 /// buttons; on the console the last mouse event.
 /// @param x Receives x.
 /// @param y Receives y.
-/// @param wheel Receives the accumulated wheel count (away from the user counts up); may be null
-///        in a graphics mode.
-/// @param buttons Receives bit 0 left, bit 1 right, bit 2 middle; may be null in a graphics mode.
+/// @param wheel Receives the accumulated wheel count (away from the user counts up); may be null.
+/// @param buttons Receives bit 0 left, bit 1 right, bit 2 middle; may be null.
 /// @return 0, or 1 (also stored as the error number, and -1 in all four outputs) when there is
 ///         no mouse, or in a graphics mode when the window is not active or the pointer lies
 ///         outside it.
