@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "gfx/draw.h"
 #include "runtime/runtime.h"
 
 // Plain memory work starts as the C library's routines so that the pointers are never null;
@@ -375,4 +376,5 @@ void select_primitives() {
             copy_pixels = copy_pixels_32;
             break;
     }
+    select_draw_routines();
 }
