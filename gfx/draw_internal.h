@@ -58,8 +58,10 @@ extern const DrawRoutines* draw_routines;
 // The routine tables of 1, 2 and 4 bytes per pixel (draw_routines.cpp).
 const DrawRoutines* draw_routines_for(int32_t bytes_per_pixel);
 
-// A 32-bit pattern repeated over count bytes from destination, the pattern's low byte first;
-// with SSE2, and string stores for long runs (draw_sse2.cpp). Used for 16- and 32-bit runs.
+// Puts the SSE2 members into a table of the portable ones (draw_sse2.cpp): runs of 16- and
+// 32-bit pixels in 16-byte (or string) stores, image rows 16 bytes at a time.
+void sse2_draw_routines(DrawRoutines* routines);
+// A 32-bit pattern repeated over count bytes from destination, the pattern's low byte first.
 void sse2_fill_pattern(uint8_t* destination, uint32_t pattern, size_t count);
 
 // The target of one operation: its rows, the clip rectangle (inclusive pixel bounds), the

@@ -34,22 +34,15 @@ inline void apply(uint8_t* p, Pixel c) {
     }
 }
 
-// Runs of a colour. Copies of one byte per pixel go to mem_fill; wider pixels to the pattern
-// fill (with SSE2) or a plain loop.
+// Runs of a colour. Copies of one byte per pixel go to mem_fill; wider pixels to a plain loop
+// here, and to the pattern fill where the processor has SSE2 (draw_sse2.cpp).
 void span_copy_8(uint8_t* p, int32_t count, uint32_t color) {
     mem_fill(p, static_cast<int>(color & 0xFF), static_cast<size_t>(count));
 }
 
-bool use_sse2_fill = false;
-
 template <typename Pixel>
 void span_copy_wide(uint8_t* p, int32_t count, uint32_t color) {
     const Pixel c = static_cast<Pixel>(color);
-    if (use_sse2_fill && count >= 8) {
-        const uint32_t pattern = sizeof(Pixel) == 4 ? color : (color & 0xFFFF) * 0x10001u;
-        sse2_fill_pattern(p, pattern, static_cast<size_t>(count) * sizeof(Pixel));
-        return;
-    }
     for (int32_t i = 0; i < count; ++i) {
         store<Pixel>(p + static_cast<size_t>(i) * sizeof(Pixel), c);
     }
@@ -68,14 +61,16 @@ void plot(uint8_t* p, uint32_t color) {
     apply<Pixel, Op>(p, static_cast<Pixel>(color));
 }
 
-// The line loop; the error term fits 32 bits for all but the longest lines.
+// The line loop; the error term fits 32 bits for all but the longest lines. The step is chosen
+// without a branch: with random slopes a branch on the error term is mispredicted often.
 template <typename Pixel, int32_t Op, bool Styled, typename Err>
 inline void line_loop(const LineRun* run, uint32_t color) {
     const Pixel c = static_cast<Pixel>(color);
     uint8_t* p = run->p;
     const intptr_t major = run->major_step;
-    const intptr_t minor = run->minor_step;
-    Err err = static_cast<Err>(run->err);
+    const intptr_t diagonal = run->major_step + run->minor_step;
+    // err - limit, so that the test is a sign.
+    Err err = static_cast<Err>(run->err - run->limit);
     const Err inc = static_cast<Err>(run->inc);
     const Err limit = static_cast<Err>(run->limit);
     uint32_t pattern = run->pattern;
@@ -86,12 +81,10 @@ inline void line_loop(const LineRun* run, uint32_t color) {
         if (Styled) {
             pattern = ((pattern << 1) | (pattern >> 15)) & 0xFFFF;
         }
-        p += major;
         err += inc;
-        if (err >= limit) {
-            err -= limit;
-            p += minor;
-        }
+        const bool over = err >= 0;
+        p += over ? diagonal : major;
+        err -= over ? limit : 0;
     }
 }
 
@@ -157,20 +150,23 @@ constexpr DrawRoutines make_routines(void (*copy)(uint8_t*, int32_t, uint32_t)) 
     };
 }
 
-const DrawRoutines routines_8 = make_routines<uint8_t>(span_copy_8);
-const DrawRoutines routines_16 = make_routines<uint16_t>(span_copy_wide<uint16_t>);
-const DrawRoutines routines_32 = make_routines<uint32_t>(span_copy_wide<uint32_t>);
+const DrawRoutines portable_routines[3] = {
+    make_routines<uint8_t>(span_copy_8),
+    make_routines<uint16_t>(span_copy_wide<uint16_t>),
+    make_routines<uint32_t>(span_copy_wide<uint32_t>),
+};
+
+// The tables handed out: the portable members, with the SSE2 members where the processor has
+// them.
+DrawRoutines chosen_routines[3];
 
 }  // namespace
 
 const DrawRoutines* draw_routines_for(int32_t bytes_per_pixel) {
-    use_sse2_fill = simd_level() >= SIMD_SSE2;
-    switch (bytes_per_pixel) {
-        case 1:
-            return &routines_8;
-        case 2:
-            return &routines_16;
-        default:
-            return &routines_32;
+    const int32_t i = bytes_per_pixel == 1 ? 0 : bytes_per_pixel == 2 ? 1 : 2;
+    chosen_routines[i] = portable_routines[i];
+    if (simd_level() >= SIMD_SSE2) {
+        sse2_draw_routines(&chosen_routines[i]);
     }
+    return &chosen_routines[i];
 }

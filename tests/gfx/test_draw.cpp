@@ -200,22 +200,49 @@ void draw_scene(ImageBuffer* t, const ImageBuffer* sprite) {
     }
 }
 
-TEST_F(DrawTest, TheScreenAndAnImageGetTheSamePixelsInEveryDepthWithColoursMasked) {
+// The processor levels whose drawing routines differ: the portable members, and the SSE2 ones.
+const int32_t LEVELS[] = {SIMD_NONE, SIMD_SSSE3};
+
+// Sets the processor level that the next mode set chooses routines for, for one scope.
+struct SimdLimit {
+    explicit SimdLimit(int32_t level) : saved(simd_level_limit) { simd_level_limit = level; }
+    ~SimdLimit() { simd_level_limit = saved; }
+    int32_t saved;
+};
+
+TEST_F(DrawTest, TheScreenAndAnImageGetTheSamePixelsInEveryDepthAndLevelWithColoursMasked) {
     for (const DepthMode& m : DEPTHS) {
-        ASSERT_EQ(set_depth_mode(m), 0) << m.depth;
-        Buffer sprite(30, 20);
-        fill_random(sprite.get(), 99);
-        const int32_t w = gfx_state->width;
-        const int32_t h = gfx_state->height;
-        Buffer image(w, h);
-        fill_random(nullptr, 1);
-        restore(image.get(), snapshot(nullptr));
-        draw_scene(nullptr, sprite.get());
-        draw_scene(image.get(), sprite.get());
-        const Pixels screen = snapshot(nullptr);
-        EXPECT_EQ(screen, snapshot(image.get())) << "depth " << m.depth;
-        for (uint32_t v : screen) {
-            ASSERT_EQ(v & ~gfx_state->color_mask, 0u) << "depth " << m.depth;
+        Pixels first_level;
+        for (int32_t level : LEVELS) {
+            const SimdLimit limit(level);
+            ASSERT_EQ(set_depth_mode(m), 0) << m.depth;
+            Buffer sprite(30, 20);
+            fill_random(sprite.get(), 99);
+            const int32_t w = gfx_state->width;
+            const int32_t h = gfx_state->height;
+            Buffer image(w, h);
+            // An image whose pixels start 2 bytes past a multiple of 4, as a caller's buffer may.
+            Buffer shifted_words(w, h, 4);
+            ImageBuffer* shifted = reinterpret_cast<ImageBuffer*>(reinterpret_cast<uint8_t*>(shifted_words.get()) + 2);
+            shifted->width_x8 = static_cast<int16_t>(w << 3);
+            shifted->height = static_cast<int16_t>(h);
+            fill_random(nullptr, 1);
+            restore(image.get(), snapshot(nullptr));
+            restore(shifted, snapshot(nullptr));
+            draw_scene(nullptr, sprite.get());
+            draw_scene(image.get(), sprite.get());
+            draw_scene(shifted, sprite.get());
+            const Pixels screen = snapshot(nullptr);
+            EXPECT_EQ(screen, snapshot(image.get())) << "depth " << m.depth;
+            EXPECT_EQ(screen, snapshot(shifted)) << "depth " << m.depth;
+            for (uint32_t v : screen) {
+                ASSERT_EQ(v & ~gfx_state->color_mask, 0u) << "depth " << m.depth;
+            }
+            if (first_level.empty()) {
+                first_level = screen;
+            } else {
+                EXPECT_EQ(screen, first_level) << "depth " << m.depth;
+            }
         }
     }
 }
@@ -677,49 +704,52 @@ TEST_F(DrawTest, AFloodFillOfTheLargestImageNeedsNoDeepStack) {
 
 // --- Image blocks. ---
 
-TEST_F(DrawTest, GetThenPutRestoresAndEachRasterOperationWorksPerPixel) {
+TEST_F(DrawTest, GetThenPutRestoresAndEachRasterOperationWorksPerPixelInEveryLevel) {
     for (const DepthMode& m : DEPTHS) {
-        ASSERT_EQ(set_depth_mode(m), 0);
-        const uint32_t mask = gfx_state->color_mask;
-        Buffer image(64, 48);
-        for (ImageBuffer* t : {static_cast<ImageBuffer*>(nullptr), image.get()}) {
-            fill_random(t, 5);
-            const Pixels before = snapshot(t);
-            const int32_t bytes = image_buffer_bytes(21, 13);
-            Buffer block(21, 13, 8);
-            ASSERT_EQ(get_image(t, 30, 22, 10, 10, block.get(), bytes, 0), 0);
-            EXPECT_EQ(block.get()->width_x8, 21 << 3);
-            EXPECT_EQ(block.get()->height, 13);
-            draw_box(t, 0, 0, 63, 47, 0, DRAW_FILL, 0);
-            ASSERT_EQ(put_image(t, 10, 10, block.get(), 0, DRAW_COPY), 0);
-            for (int32_t y = 10; y <= 22; ++y) {
-                for (int32_t x = 10; x <= 30; ++x) {
-                    ASSERT_EQ(pixel(t, x, y), before[static_cast<size_t>(y) * target_width(t) + x]);
+        for (int32_t level : LEVELS) {
+            const SimdLimit limit(level);
+            ASSERT_EQ(set_depth_mode(m), 0);
+            const uint32_t mask = gfx_state->color_mask;
+            Buffer image(64, 48);
+            for (ImageBuffer* t : {static_cast<ImageBuffer*>(nullptr), image.get()}) {
+                fill_random(t, 5);
+                const Pixels before = snapshot(t);
+                const int32_t bytes = image_buffer_bytes(21, 13);
+                Buffer block(21, 13, 8);
+                ASSERT_EQ(get_image(t, 30, 22, 10, 10, block.get(), bytes, 0), 0);
+                EXPECT_EQ(block.get()->width_x8, 21 << 3);
+                EXPECT_EQ(block.get()->height, 13);
+                draw_box(t, 0, 0, 63, 47, 0, DRAW_FILL, 0);
+                ASSERT_EQ(put_image(t, 10, 10, block.get(), 0, DRAW_COPY), 0);
+                for (int32_t y = 10; y <= 22; ++y) {
+                    for (int32_t x = 10; x <= 30; ++x) {
+                        ASSERT_EQ(pixel(t, x, y), before[static_cast<size_t>(y) * target_width(t) + x]);
+                    }
                 }
-            }
-            // Each operation, pixel by pixel, against random targets; the key is a source value.
-            const uint32_t key = pixel(block.get(), 3, 4);
-            struct Op {
-                uint32_t flag;
-                std::function<uint32_t(uint32_t, uint32_t)> f;
-            };
-            const Op ops[] = {
-                {DRAW_COPY, [](uint32_t, uint32_t s) { return s; }},
-                {DRAW_INVERT, [mask](uint32_t, uint32_t s) { return ~s & mask; }},
-                {DRAW_AND, [](uint32_t d, uint32_t s) { return d & s; }},
-                {DRAW_OR, [](uint32_t d, uint32_t s) { return d | s; }},
-                {DRAW_XOR, [](uint32_t d, uint32_t s) { return d ^ s; }},
-                {DRAW_TRANSPARENT, [key](uint32_t d, uint32_t s) { return s == key ? d : s; }},
-            };
-            for (const Op& op : ops) {
-                fill_random(t, 6 + op.flag);
-                const Pixels under = snapshot(t);
-                ASSERT_EQ(put_image(t, 2, 3, block.get(), key, op.flag), 0);
-                for (int32_t y = 0; y < 13; ++y) {
-                    for (int32_t x = 0; x < 21; ++x) {
-                        const uint32_t d = under[static_cast<size_t>(y + 3) * target_width(t) + x + 2];
-                        ASSERT_EQ(pixel(t, x + 2, y + 3), op.f(d, pixel(block.get(), x, y)))
-                            << "depth " << m.depth << " op " << op.flag;
+                // Each operation, pixel by pixel, against random targets; the key is a source value.
+                const uint32_t key = pixel(block.get(), 3, 4);
+                struct Op {
+                    uint32_t flag;
+                    std::function<uint32_t(uint32_t, uint32_t)> f;
+                };
+                const Op ops[] = {
+                    {DRAW_COPY, [](uint32_t, uint32_t s) { return s; }},
+                    {DRAW_INVERT, [mask](uint32_t, uint32_t s) { return ~s & mask; }},
+                    {DRAW_AND, [](uint32_t d, uint32_t s) { return d & s; }},
+                    {DRAW_OR, [](uint32_t d, uint32_t s) { return d | s; }},
+                    {DRAW_XOR, [](uint32_t d, uint32_t s) { return d ^ s; }},
+                    {DRAW_TRANSPARENT, [key](uint32_t d, uint32_t s) { return s == key ? d : s; }},
+                };
+                for (const Op& op : ops) {
+                    fill_random(t, 6 + op.flag);
+                    const Pixels under = snapshot(t);
+                    ASSERT_EQ(put_image(t, 2, 3, block.get(), key, op.flag), 0);
+                    for (int32_t y = 0; y < 13; ++y) {
+                        for (int32_t x = 0; x < 21; ++x) {
+                            const uint32_t d = under[static_cast<size_t>(y + 3) * target_width(t) + x + 2];
+                            ASSERT_EQ(pixel(t, x + 2, y + 3), op.f(d, pixel(block.get(), x, y)))
+                                << "depth " << m.depth << " op " << op.flag << " level " << level;
+                        }
                     }
                 }
             }
