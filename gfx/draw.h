@@ -272,10 +272,11 @@ int32_t set_viewport(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t fi
 /// @return 0, or 1 when no mode is set.
 int32_t reset_viewport();
 
-/// Sets the world window: x1 .. x2 spans the current target's viewport from its left to its
-/// right pixel, y1 .. y2 from its bottom to its top pixel (with WINDOW_Y_DOWN from its top to its
-/// bottom); corners in any order. world_to_pixel, map_coordinate and query_last_point then work
-/// in these coordinates. The screen becomes the drawing target.
+/// Sets the world window: x1 .. x2 spans the screen's viewport from its left to its right pixel,
+/// y1 .. y2 from its bottom to its top pixel (with WINDOW_Y_DOWN from its top to its bottom);
+/// bounds in any order. world_to_pixel, map_coordinate and query_last_point then work in these
+/// coordinates; on an image target the window spans the image in proportion. The screen becomes
+/// the drawing target.
 /// @param x1 one x bound
 /// @param y1 one y bound
 /// @param x2 the other x bound
