@@ -84,7 +84,7 @@ struct Canvas {
     bool screen;            ///< the target is the screen
     bool locked;            ///< the access bracket is entered
     int32_t dirty_y0;       ///< rows changed: dirty_y0 .. dirty_y1, none while dirty_y1 < dirty_y0
-    int32_t dirty_y1;
+    int32_t dirty_y1;       ///< the last row changed
 };
 
 /// Makes image (null: the screen) the target and describes it in c: the clip rectangle is the
@@ -131,10 +131,12 @@ SavedPoint save_last_point();
 /// Restores the last point, stores code as the error number and returns it.
 int32_t fail_restoring(SavedPoint saved, int32_t code);
 
-///< --- Lines: the pixels of a line from a to b are those of its canonical form, which starts at the
-/// end with the lower major coordinate: pixel i (0 .. n) lies at major + i and minor +
-/// floor(i x dm / n + 1/2), n = |major difference| >= |minor difference| = |dm|. ---
+// --- Lines. ---
 
+/// A line as its canonical form, which starts at the end with the lower major coordinate: pixel
+/// i (0 .. n) lies at major0 + i and minor0 + floor(i x dm / n + 1/2), where n = |major
+/// difference| >= |minor difference| = |dm|. A line from a to b has the pixels of the line from b
+/// to a.
 struct LineGeom {
     int64_t major0;  ///< the canonical start's major coordinate
     int64_t minor0;  ///< its minor coordinate
@@ -175,8 +177,9 @@ struct LineContinuation {
 /// The line style's position and the end of the last line drawn.
 extern LineContinuation line_continuation;
 
-///< --- Ellipses: the filled ellipse with whole radii a, b holds the pixels (x, y) around its centre
-/// with (2x)^2 (2b + 1)^2 + (2y)^2 (2a + 1)^2 <= (2a + 1)^2 (2b + 1)^2. ---
+// --- Ellipses. ---
 
-/// Half-width of row y of that ellipse (-1 outside it), exact for radii below 2^30.
+/// Half-width of row y of the filled ellipse with whole radii a, b: the pixels (x, y) around its
+/// centre with (2x)^2 (2b + 1)^2 + (2y)^2 (2a + 1)^2 <= (2a + 1)^2 (2b + 1)^2 (-1 outside it),
+/// exact for radii below 2^30.
 int64_t ellipse_half_width(int64_t a, int64_t b, int64_t y);
