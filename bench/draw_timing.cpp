@@ -3,7 +3,8 @@
 // one run: random lines, random filled boxes (also against mem_fill of the same bytes), random
 // filled circles, a flood fill of a large region, and transparent puts of 32 x 32 sprites. Ours
 // draws on the screen's work page of a 640 x 480, 32-bit mode on a display driver that shows
-// nothing. Before timing, every side draws each batch once onto a cleared canvas, and the share
+// nothing, with the routines the processor's level selects and, as a second item, with the
+// portable routines alone. Before timing, every side draws each batch once onto a cleared canvas, and the share
 // of pixels that differ from ours is reported. Prints Markdown tables (those of
 // docs/benchmarks.md); figures are megapixels per second.
 //
@@ -458,12 +459,24 @@ int main(int argc, char** argv) {
             }
             const Operation* o = &op;
             const Side* sp = &side;
-            items.push_back(
-                {std::string(op.item) + "/" + side.name,
-                 op.units,
-                 flood ? std::function<void()>([sp, &picture] { sp->load(picture); }) : std::function<void()>([] {}),
-                 [o, sp] { o->draw(*sp); },
-                 {}});
+            // Ours with the routines of the processor's level, and with the portable members alone
+            // (chosen again before each round of the item).
+            for (const int32_t level : {SIMD_SSSE3, SIMD_NONE}) {
+                if (level == SIMD_NONE && k != 0) {
+                    continue;
+                }
+                items.push_back({std::string(op.item) + "/" + side.name + (level == SIMD_NONE ? "_portable" : ""),
+                                 op.units,
+                                 [sp, &picture, flood, level] {
+                                     simd_level_limit = level;
+                                     select_draw_routines();
+                                     if (flood) {
+                                         sp->load(picture);
+                                     }
+                                 },
+                                 [o, sp] { o->draw(*sp); },
+                                 {}});
+            }
         }
         if (op.has_mem_fill) {
             items.push_back(
@@ -475,13 +488,16 @@ int main(int argc, char** argv) {
     std::erase_if(items,
                   [&options](const BenchItem& item) { return item.name.find(options.filter) == std::string::npos; });
     const std::map<std::string, double> rates = bench_run(items, timer);
+    simd_level_limit = SIMD_SSSE3;
+    select_draw_routines();
 
     std::string table =
-        "| Operation | Ours | Allegro 4 | SDL2_gfx | mem_fill | Ours / Allegro 4 | Ours / SDL2_gfx | Ours / "
-        "mem_fill | Target |\n|---|--:|--:|--:|--:|--:|--:|--:|---|\n";
+        "| Operation | Ours | Ours, portable | Allegro 4 | SDL2_gfx | mem_fill | Ours / Allegro 4 | Ours / SDL2_gfx | "
+        "Ours / mem_fill | Target |\n|---|--:|--:|--:|--:|--:|--:|--:|--:|---|\n";
     for (const Operation& op : operations) {
         const std::string item = op.item;
         const double ours = bench_rate(rates, item + "/ours");
+        const double portable = bench_rate(rates, item + "/ours_portable");
         const double allegro = bench_rate(rates, item + "/allegro");
         const double sdl = bench_rate(rates, item + "/sdl2_gfx");
         const double fill = bench_rate(rates, item + "/mem_fill");
@@ -496,9 +512,9 @@ int main(int argc, char** argv) {
                                    : "missed by " + bench_format(100.0 * (1.0 - ours / (0.9 * fill)), "%.0f") + " %";
             target = (target == "-" ? "" : target + "; ") + "0.9 x mem_fill " + fill_target;
         }
-        bench_append_row(table,
-                         {op.title, bench_figure(ours), bench_figure(allegro), bench_figure(sdl), bench_figure(fill),
-                          bench_ratio(ours, allegro), bench_ratio(ours, sdl), bench_ratio(ours, fill), target});
+        bench_append_row(table, {op.title, bench_figure(ours), bench_figure(portable), bench_figure(allegro),
+                                 bench_figure(sdl), bench_figure(fill), bench_ratio(ours, allegro),
+                                 bench_ratio(ours, sdl), bench_ratio(ours, fill), target});
     }
 
     std::string versions = "ours";
@@ -518,7 +534,10 @@ int main(int argc, char** argv) {
         std::to_string(timer.rounds) + " interleaved rounds of " + bench_format(timer.round_seconds, "%.2f") +
         " s per item, fastest call of each round, median of the rounds; share of the wall time the benchmark had: " +
         bench_format(timer.wall_seconds > 0 ? timer.clock_seconds / timer.wall_seconds : 0, "%.2f") +
-        ".\n\nDrawing, megapixels per second (the pixels each batch covers):\n\n" + table +
+        ".\n\nDrawing, megapixels per second (the pixels each batch covers); \"Ours\" with the routines of the "
+        "processor's level, \"Ours, portable\" with the portable routines alone; the target compares \"Ours\" "
+        "with the faster baseline:\n\n" +
+        table +
         "\nThe same batch drawn once by each side onto a cleared canvas (the flood fill: onto its picture, there "
         "only), the pixels that differ from ours as a share of the pixels ours changed:\n\n" +
         checks;
