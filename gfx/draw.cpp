@@ -174,15 +174,16 @@ void canvas_plot(Canvas* c, int64_t x, int64_t y) {
 
 bool map_point(float x, float y, int64_t* px, int64_t* py) {
     const GfxState* s = gfx_state;
-    long double wx = x;
-    long double wy = y;
-    if (s->state_flags & STATE_WORLD_WINDOW) {
-        wx = (wx - s->window_x) * s->view_w / (static_cast<long double>(s->window_w) - 1);
-        wy = (wy - s->window_y) * s->view_h / (static_cast<long double>(s->window_h) - 1);
-    }
     // Checked before world_to_pixel rounds, so that its result is exact.
-    const long double limit = DRAW_COORD_MAX;
-    if (!(std::fabs(wx) <= limit && std::fabs(wy) <= limit)) {
+    if (s->state_flags & STATE_WORLD_WINDOW) {
+        const long double wx = (x - s->window_x) * s->view_w / (static_cast<long double>(s->window_w) - 1);
+        const long double wy = (y - s->window_y) * s->view_h / (static_cast<long double>(s->window_h) - 1);
+        const long double limit = DRAW_COORD_MAX;
+        if (!(std::fabs(wx) <= limit && std::fabs(wy) <= limit)) {
+            return false;
+        }
+    } else if (!(std::fabs(x) <= static_cast<float>(DRAW_COORD_MAX) &&
+                 std::fabs(y) <= static_cast<float>(DRAW_COORD_MAX))) {
         return false;
     }
     int32_t ix;
@@ -354,7 +355,10 @@ int32_t canvas_line(Canvas* c, const LineGeom& g, uint16_t style, int32_t phase,
     } else {
         run.limit = 2 * g.n;
         run.inc = 2 * g.adm;
-        const int64_t r = (2 * start * g.adm + g.n - (g.sgn < 0 ? 1 : 0)) % run.limit;
+        // At either end (an unclipped line) the remainder is n - c without a division, which
+        // 32-bit code makes a library call.
+        const int64_t q = 2 * start * g.adm + g.n - (g.sgn < 0 ? 1 : 0);
+        const int64_t r = start == 0 || start == g.n ? g.n - (g.sgn < 0 ? 1 : 0) : q % run.limit;
         // Walking back, the error counts up from the other side.
         run.err = g.reversed ? run.limit - 1 - r : r;
     }

@@ -303,6 +303,15 @@ TEST_F(DrawTest, LinesAreTheSameBothWaysWithMaxDeltaPlusOneConnectedPixels) {
         const PointSet forward = drawn(nullptr, [&] { draw_line(nullptr, x1, y1, x2, y2, 1, DRAW_XOR, LINE_SOLID); });
         const PointSet backward = drawn(nullptr, [&] { draw_line(nullptr, x2, y2, x1, y1, 1, 0, LINE_SOLID); });
         EXPECT_EQ(forward, backward) << x1 << "," << y1 << " " << x2 << "," << y2;
+        // A solid line is drawn in runs, a styled one pixel by pixel: two complementary styles
+        // together give the solid line.
+        const PointSet halves = drawn(nullptr, [&] {
+            select_draw_routines();  // both styles from their bit 15
+            draw_line(nullptr, x1, y1, x2, y2, 1, 0, 0xAAAA);
+            select_draw_routines();
+            draw_line(nullptr, x1, y1, x2, y2, 1, 0, 0x5555);
+        });
+        EXPECT_EQ(halves, forward) << x1 << "," << y1 << " " << x2 << "," << y2;
         const bool inside = x1 >= 0 && x1 < 120 && x2 >= 0 && x2 < 120 && y1 >= 0 && y2 >= 0;
         if (inside) {
             const size_t want = static_cast<size_t>(std::max(std::abs(x2 - x1), std::abs(y2 - y1))) + 1;
