@@ -40,8 +40,9 @@ int32_t has_mmx();
 void* mmx_mem_copy(void* destination, const void* source, size_t count);
 void* mmx_mem_fill(void* destination, int value, size_t count);
 void* sse2_mem_fill(void* destination, int value, size_t count);
-// Whether the processor's string stores move whole cache lines (CPUID leaf 7: enhanced REP
-// MOVSB/STOSB), so that long fills are fastest as one string store.
+/// Whether the processor's string stores move whole cache lines (CPUID leaf 7: enhanced REP
+/// MOVSB/STOSB), so that long fills are fastest as one string store.
+/// @return true when they do.
 bool has_fast_strings();
 
 // Vector instruction levels, each including the ones below it.
