@@ -99,6 +99,16 @@ struct GfxState {
 // The current mode's record; null while no graphics mode is set.
 extern GfxState* gfx_state;
 
+// The refresh rate is stored by the thread that owns the window, which may be a driver's update
+// thread making the window anew, and read without the lock (the retrace wait, the screen query):
+// these keep each access whole.
+inline int32_t load_refresh_rate(const GfxState* s) {
+    return __atomic_load_n(&s->refresh_rate, __ATOMIC_RELAXED);
+}
+inline void store_refresh_rate(GfxState* s, int32_t rate) {
+    __atomic_store_n(&s->refresh_rate, rate, __ATOMIC_RELAXED);
+}
+
 // The window title: a 128-byte buffer and a pointer that stays null until a title is made.
 constexpr int32_t WINDOW_TITLE_SIZE = 128;
 extern char window_title_buffer[WINDOW_TITLE_SIZE];
