@@ -76,12 +76,16 @@ bool named_by_user(const char* name) {
 }
 
 // SDL's default handlers would turn Ctrl+C in the terminal into an event nobody reads; the
-// program keeps the platform's own handling. A window surface is the display's own image in the
-// display's format, not an OpenGL texture: the framebuffer driver converts into it directly and
-// needs no OpenGL of its own. Video is started once per driver start.
+// program keeps the platform's own handling. Where the back end has window surfaces of its own
+// (X11), a surface is the display's own image in the display's format, not an OpenGL texture
+// (sdl_x11_video_started). Video is started once per driver start.
 bool start_video() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_ResetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
+    // Window frames drawn by the client (libdecor) under a Wayland compositor: SDL's use of them
+    // crashes when a window goes while the compositor's answer about it is on its way, as each
+    // full-screen toggle of the framebuffer driver does. The compositor's own frames, or none.
+    SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0");
     // After a lost display SDL's video stays tied to the broken connection: no more starts.
     if (sdl_x11_display_lost() || SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         return false;
@@ -94,7 +98,7 @@ bool start_video() {
         }
         return false;
     }
-    sdl_x11_take_errors();
+    sdl_x11_video_started();
     SdlWindowState& w = sdl_window_state;
     w.video_started = -1;
     w.owner = SDL_ThreadID();

@@ -256,7 +256,9 @@ TEST_F(SdlDesktopTest, GraphicsExitOnAnotherThreadLeavesTheModeToItsThread) {
     other.join();
     ASSERT_NE(gfx_state, nullptr);
     fill_page(++value);
-    EXPECT_NE(shown_window(x.display, "exit thread"), 0u);
+    if (!on_wayland()) {
+        EXPECT_NE(shown_window(x.display, "exit thread"), 0u);
+    }
     graphics_exit();  // on the mode's own thread: mode 0
     EXPECT_EQ(gfx_state, nullptr);
     EXPECT_EQ(sdl_window_state.window, nullptr);
