@@ -38,6 +38,14 @@ int32_t picture_offset() {
     return offset;
 }
 
+// Whether the window has the keyboard, as the update thread keeps it (under the lock).
+bool window_is_active() {
+    gfx_auto_lock();
+    const bool active = sdl_window_state.is_active != 0;
+    gfx_auto_unlock();
+    return active;
+}
+
 class SdlDriverTest : public ::testing::Test {
   protected:
     XConnection x;
@@ -221,7 +229,7 @@ TEST_F(SdlDriverTest, KeysReachTheRingAndTheKeyStates) {
     start("sdl keys", 320, 200, 32);
     const Window w = window("sdl keys");
     ASSERT_NE(w, 0u);
-    ASSERT_TRUE(wait_for([] { return sdl_window_state.is_active != 0; }));
+    ASSERT_TRUE(wait_for(window_is_active));
 
     // Extended keys, control characters, a shifted letter; the system keys F10 and Alt+F4 and
     // the key F11 post nothing, and Alt+F4 closes nothing either (the test display's window
@@ -266,7 +274,7 @@ TEST_F(SdlDriverTest, KeysReachTheRingAndTheKeyStates) {
 TEST_F(SdlDriverTest, AFloodOfKeysReachesAPollingProgramInOrder) {
     start("sdl flood", 320, 200, 32);
     ASSERT_NE(window("sdl flood"), 0u);
-    ASSERT_TRUE(wait_for([] { return sdl_window_state.is_active != 0; }));
+    ASSERT_TRUE(wait_for(window_is_active));
     gfx_auto_lock();
     take_keys();
     gfx_auto_unlock();
@@ -316,7 +324,7 @@ TEST_F(SdlDriverTest, AFloodOfKeysReachesAPollingProgramInOrder) {
 TEST_F(SdlDriverTest, AFloodOfRealKeysReachesAProgramThatReadsEveryFrame) {
     start("sdl real flood", 320, 200, 32);
     ASSERT_NE(window("sdl real flood"), 0u);
-    ASSERT_TRUE(wait_for([] { return sdl_window_state.is_active != 0; }));
+    ASSERT_TRUE(wait_for(window_is_active));
     gfx_auto_lock();
     take_keys();
     gfx_auto_unlock();
@@ -497,7 +505,9 @@ TEST_F(SdlDriverTest, ModeZeroLeavesNoWindowThreadOrSurface) {
     start("sdl teardown", 320, 200, 16);
     ASSERT_NE(window("sdl teardown"), 0u);
     EXPECT_EQ(thread_count(), threads + 1) << "one update thread";
+    gfx_auto_lock();
     EXPECT_NE(sdl_surface, nullptr);
+    gfx_auto_unlock();
 
     ASSERT_EQ(set_screen_mode(0, 0, 0, 0, 0), 0);
     EXPECT_EQ(thread_count(), threads);

@@ -96,6 +96,18 @@ uint32_t colour_of(int32_t toggle) {
     return colours[toggle % 5];
 }
 
+// Round trips survived so far by the test under way, reported also when the process is ended
+// under it (as Xlib's default error handlers end it).
+int32_t round_trips_survived = -1;
+const char* round_trip_driver = "";
+
+void report_round_trips_at_exit() {
+    if (round_trips_survived >= 0) {
+        std::fprintf(stderr, "Alt+Enter on %s, driver %s: the process ended after %d round trips\n", desktop().c_str(),
+                     round_trip_driver, round_trips_survived);
+    }
+}
+
 class SdlDesktopTest : public ::testing::Test {
   protected:
     XConnection x;
@@ -105,6 +117,7 @@ class SdlDesktopTest : public ::testing::Test {
         take_keys();
     }
     void TearDown() override {
+        round_trips_survived = -1;
         set_screen_mode(0, 0, 0, 0, 0);
         unsetenv("VOREV");
     }
@@ -273,6 +286,9 @@ TEST_F(SdlDesktopTest, FramebufferDriverSurvivesAltEnterRoundTrips) {
     ASSERT_STREQ(gfx_state->driver->name, "SDL");
     const int32_t rounds = toggle_rounds();
     int32_t survived = 0;
+    round_trip_driver = "SDL";
+    round_trips_survived = 0;
+    std::atexit(report_round_trips_at_exit);
     for (int32_t i = 0; i < 2 * rounds; ++i) {
         const uint32_t colour = colour_of(i);
         const int32_t want_full = i % 2 == 0 ? -1 : 0;
@@ -306,7 +322,9 @@ TEST_F(SdlDesktopTest, FramebufferDriverSurvivesAltEnterRoundTrips) {
         ASSERT_TRUE(switched) << "switch " << i;
         ASSERT_TRUE(wait_for([&] { return picture_shown(x.display, colour, 1024 * 600); })) << "switch " << i;
         survived += i % 2;
+        round_trips_survived = survived;
     }
+    round_trips_survived = -1;
     std::printf("Alt+Enter on %s, driver SDL: %d round trips survived\n", desktop().c_str(), survived);
     EXPECT_EQ(survived, rounds);
     gfx_auto_lock();
@@ -324,6 +342,9 @@ TEST_F(SdlDesktopTest, OpenGlDriverSurvivesAltEnterRoundTrips) {
     const SDL_GLContext context = sdl_gl_context;
     const int32_t rounds = toggle_rounds();
     int32_t survived = 0;
+    round_trip_driver = "OpenGL";
+    round_trips_survived = 0;
+    std::atexit(report_round_trips_at_exit);
     const auto draw = [](uint32_t colour) {
         glClearColor((colour >> 16 & 0xFF) / 255.0f, (colour >> 8 & 0xFF) / 255.0f, (colour & 0xFF) / 255.0f, 1);
         glClear(GL_COLOR_BUFFER_BIT);
