@@ -31,6 +31,10 @@ SDL_sem* start_signal = nullptr;
 // What the pump saw of the key ring (window_policy.h).
 PumpState pump_state;
 
+// Set by an update thread that a broken display connection ended; the next holder of the lock
+// ends the display side (sdl_window_lock).
+SDL_atomic_t display_gone_pending;
+
 // The codes of a text event that did not fit the key ring while the program reads it: they go
 // to the ring, one at a time as room appears, before the pump takes another event.
 int32_t held_codes[SDL_TEXTINPUTEVENT_TEXT_SIZE];
@@ -360,8 +364,13 @@ int update_thread_entry(void*) {
         started = true;
         SDL_SemPost(start_signal);
         run_frames(&locked);
+        // The window goes under the lock: the program reads the layer's state under it.
+        sdl_window_lock();
+        locked = true;
         w.window_exit();
         stop_video();
+        locked = false;
+        sdl_window_unlock();
     });
     if (!started) {
         // Set-up failed, or the display broke during it.
@@ -370,17 +379,13 @@ int update_thread_entry(void*) {
         return 0;
     }
     if (!display_kept) {
-        // The display connection broke: nothing more goes to it. The program gets the close
-        // request, and the thread idles until the layer stops it.
-        if (!locked) {
-            sdl_window_lock();
-        }
-        sdl_display_gone();
-        sdl_window_unlock();
-        w.window_exit();  // lets go of the window without a call
-        stop_video();
-        while (SDL_AtomicGet(&w.is_running)) {
-            SDL_Delay(SDL_UPDATE_FRAME_MS);
+        // The display connection broke under one of the calls: nothing more goes to it, and the
+        // thread ends. It may still hold what Xlib held when the break took it out, so it takes
+        // no lock of ours again; the program thread, at its next access, tells the program and
+        // lets go of the window (sdl_window_lock).
+        SDL_AtomicSet(&display_gone_pending, -1);
+        if (locked) {
+            sdl_window_unlock();
         }
     }
     return 0;
@@ -578,6 +583,7 @@ int32_t sdl_window_layer_init(const char* title, int32_t width, int32_t height, 
     pump_reset(&pump_state, SDL_GetTicks());
     held_code_count = 0;
     held_code_next = 0;
+    SDL_AtomicSet(&display_gone_pending, 0);
     SDL_AtomicSet(&w.is_running, -1);
 
     if (!w.frame) {
@@ -605,6 +611,11 @@ void sdl_window_layer_exit() {
     if (sdl_update_thread) {
         SDL_WaitThread(sdl_update_thread, nullptr);  // it finishes its frame and cleans up
         sdl_update_thread = nullptr;
+        if (SDL_AtomicGet(&display_gone_pending)) {
+            SDL_AtomicSet(&display_gone_pending, 0);
+            w.window_exit();  // the display broke unnoticed by the program: let go without a call
+            stop_video();
+        }
     } else if (!sdl_x11_guard([] { stop_video(); })) {
         stop_video();  // the display broke under it: what is left is let go without a call
     }
@@ -620,6 +631,12 @@ void sdl_window_layer_exit() {
 
 void sdl_window_lock() {
     SDL_LockMutex(sdl_update_lock);
+    if (SDL_AtomicGet(&display_gone_pending)) {
+        SDL_AtomicSet(&display_gone_pending, 0);
+        sdl_display_gone();
+        sdl_window_state.window_exit();  // lets go of the window without a call
+        stop_video();
+    }
 }
 
 void sdl_window_unlock() {

@@ -161,7 +161,6 @@ std::string lose_the_display(Display* display, const char* driver) {
     const std::string title = std::string("lost ") + driver;
     set_window_title(wrap_cstring(title.c_str(), 0));
     const int32_t flags = std::strcmp(driver, "OpenGL") == 0 ? MODE_OPENGL : 0;
-    const int32_t threads = thread_count();
     if (set_screen_size(320, 200, 32, 2, flags, 0) != 0 || std::strcmp(gfx_state->driver->name, driver) != 0) {
         return "the mode did not start";
     }
@@ -196,10 +195,9 @@ std::string lose_the_display(Display* display, const char* driver) {
     if (!gfx_state || set_screen_mode(0, 0, 0, 0, 0) != 0 || gfx_state || sdl_window_state.window) {
         return "mode 0 failed";
     }
-    // The update thread is gone (the OpenGL driver's context, left to the broken connection,
-    // may keep threads of its own).
-    if (!flags && !wait_for([&] { return thread_count() == threads; })) {
-        return "a thread is left";
+    // The update thread has ended and was joined.
+    if (sdl_update_thread || sdl_update_lock) {
+        return "the update thread is left";
     }
     if (set_screen_size(320, 200, 32, 2, flags, 0) != 1) {
         return "a mode started on the lost display";
