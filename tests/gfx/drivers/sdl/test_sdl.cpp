@@ -332,27 +332,23 @@ TEST_F(SdlDriverTest, AFloodOfRealKeysReachesAProgramThatReadsEveryFrame) {
     using Clock = std::chrono::steady_clock;
     const char* count = std::getenv("TILEVIEW_FLOOD_KEYS");
     const int32_t keys = count && std::atoi(count) > 0 ? std::atoi(count) : 3000;
-    std::atomic<bool> sent{false};
     std::thread typist([&] {
         XConnection typing;
         type_letters(typing.display, keys);
-        sent = true;
     });
     std::vector<int32_t> received;
     Clock::duration longest_wait{};
     const Clock::time_point begin = Clock::now();
-    Clock::time_point last_key = begin;
-    while (static_cast<int32_t>(received.size()) < keys &&
-           (!sent || Clock::now() - last_key < std::chrono::seconds(5))) {
+    // The program reads at most a ring of keys a frame, and the window system's backlog is read
+    // in one piece, so the keys come over a while: up to 10 s and 3 ms a key.
+    const Clock::time_point deadline = begin + std::chrono::seconds(10) + std::chrono::milliseconds(3) * keys;
+    while (static_cast<int32_t>(received.size()) < keys && Clock::now() < deadline) {
         const Clock::time_point before = Clock::now();
         gfx_auto_lock();
         longest_wait = std::max(longest_wait, Clock::now() - before);
         const std::vector<int32_t> taken = take_keys();
         gfx_auto_unlock();
-        if (!taken.empty()) {
-            received.insert(received.end(), taken.begin(), taken.end());
-            last_key = Clock::now();
-        }
+        received.insert(received.end(), taken.begin(), taken.end());
         wait_port(0x3DA, 8, 0);  // one frame
     }
     typist.join();

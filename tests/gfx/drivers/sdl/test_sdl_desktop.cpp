@@ -231,6 +231,9 @@ TEST_F(SdlDesktopTest, AProtocolErrorIsSurvived) {
     }
     setenv("VOREV", "OpenGL", 1);
     set_window_title(wrap_cstring("protocol error", 0));
+    // Xlib's default handler, which ends the process, as a program without a handler of its own
+    // has it (the test's own connection installed one that ignores errors).
+    XSetErrorHandler(nullptr);
     ASSERT_EQ(set_screen_size(320, 200, 32, 2, MODE_OPENGL, 0), 0);
     const Window window = shown_window(x.display, "protocol error");
     ASSERT_NE(window, 0u);
@@ -246,6 +249,7 @@ TEST_F(SdlDesktopTest, AProtocolErrorIsSurvived) {
     }));
     EXPECT_NE(gfx_state, nullptr);
     EXPECT_NE(shown_window(x.display, "protocol error"), 0u);
+    XSetErrorHandler(ignore_x_error);
 }
 
 // Any thread may end the process, and graphics_exit then runs on it. On a thread other than the
@@ -330,13 +334,15 @@ TEST_F(SdlDesktopTest, FramebufferDriverSurvivesAltEnterRoundTrips) {
     gfx_auto_unlock();
 }
 
-// The OpenGL driver keeps its window and context across every switch; the program draws a frame
-// of one colour after each.
+// The OpenGL driver keeps its window and context across every switch, from full screen to a
+// window and back; the program draws a frame of one colour after each.
 TEST_F(SdlDesktopTest, OpenGlDriverSurvivesAltEnterRoundTrips) {
     setenv("VOREV", "OpenGL", 1);
     set_window_title(wrap_cstring("desktop gl", 0));
-    ASSERT_EQ(set_screen_size(1024, 768, 32, 2, MODE_OPENGL, 0), 0);
+    // Full screen first, as the viewer starts.
+    ASSERT_EQ(set_screen_size(1024, 768, 32, 2, MODE_OPENGL | MODE_FULLSCREEN, 0), 0);
     ASSERT_STREQ(gfx_state->driver->name, "OpenGL");
+    ASSERT_EQ(gfx_state->mode_flags, MODE_OPENGL | MODE_FULLSCREEN);
     const SDL_GLContext context = sdl_gl_context;
     const int32_t rounds = toggle_rounds();
     int32_t survived = 0;
@@ -354,7 +360,7 @@ TEST_F(SdlDesktopTest, OpenGlDriverSurvivesAltEnterRoundTrips) {
     }));
     for (int32_t i = 0; i < 2 * rounds; ++i) {
         const uint32_t colour = colour_of(i);
-        const int32_t want_full = i % 2 == 0 ? -1 : 0;
+        const int32_t want_full = i % 2 == 0 ? 0 : -1;
         toggle();
         ASSERT_TRUE(wait_for([&] {
             draw(colour);
