@@ -8,8 +8,9 @@
 #
 # Usage: desktop-env.sh start|stop KIND DIR
 #        desktop-env.sh run KIND DIR PROGRAM [ARGS...]
-# start writes DIR/xvfb.display (the X display number) and, for weston, DIR/runtime/ (the
-# compositor's runtime directory with its socket "tileview-test"); the processes' output goes to
+# start writes DIR/xvfb.display (the X display number) and, for weston, DIR/runtime.dir (the path
+# of the compositor's runtime directory with its socket "tileview-test": a new directory in
+# /tmp, as a socket's path must stay short whatever DIR is); the processes' output goes to
 # DIR/*.log, shown when a start fails. stop ends what start started. run runs a native program on
 # that desktop: SDL on X11 (bare) or on Wayland (weston), never on the caller's own display, and
 # TILEVIEW_TEST_DESKTOP names the kind for the program.
@@ -37,7 +38,10 @@ stop() {
     rm -f "$dir/$name.pid"
   done
   rm -f "$dir/xvfb.display"
-  rm -rf "$dir/runtime"
+  if [ -s "$dir/runtime.dir" ]; then
+    rm -rf "$(cat "$dir/runtime.dir")"
+  fi
+  rm -f "$dir/runtime.dir"
 }
 
 case "$kind" in
@@ -68,14 +72,14 @@ start)
   fi
   echo "$number" >"$dir/xvfb.display"
   if [ "$kind" = weston ]; then
-    mkdir -p "$dir/runtime"
-    chmod 700 "$dir/runtime"
-    DISPLAY=":$number" XDG_RUNTIME_DIR="$dir/runtime" weston --backend=x11-backend.so --use-pixman \
+    runtime=$(mktemp -d /tmp/tileview-weston.XXXXXX)
+    echo "$runtime" >"$dir/runtime.dir"
+    DISPLAY=":$number" XDG_RUNTIME_DIR="$runtime" weston --backend=x11-backend.so --use-pixman \
       --width=1024 --height=768 --socket="$socket" --idle-time=0 --no-config >"$dir/weston.log" 2>&1 </dev/null &
     echo $! >"$dir/weston.pid"
     # Ready once its socket is there and its output window is on the X display.
     for _ in $(seq 1 100); do
-      if [ -S "$dir/runtime/$socket" ] && grep -q "Output .* enabled" "$dir/weston.log" 2>/dev/null; then
+      if [ -S "$runtime/$socket" ] && grep -q "Output .* enabled" "$dir/weston.log" 2>/dev/null; then
         exit 0
       fi
       alive "$(cat "$dir/weston.pid")" || break
@@ -101,7 +105,7 @@ run)
   export DISPLAY TILEVIEW_TEST_DESKTOP
   if [ "$kind" = weston ]; then
     WAYLAND_DISPLAY=$socket
-    XDG_RUNTIME_DIR=$dir/runtime
+    XDG_RUNTIME_DIR=$(cat "$dir/runtime.dir")
     SDL_VIDEODRIVER=wayland
     export WAYLAND_DISPLAY XDG_RUNTIME_DIR SDL_VIDEODRIVER
   else
