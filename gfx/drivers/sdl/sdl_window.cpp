@@ -79,13 +79,20 @@ bool named_by_user(const char* name) {
     return false;
 }
 
+// SDL's back ends that have no window surfaces of their own: SDL draws a surface there through
+// an OpenGL texture of a renderer.
+bool lacks_own_surfaces(const char* name) {
+    return strcasecmp(name, "wayland") == 0;
+}
+
 // SDL's default handlers would turn Ctrl+C in the terminal into an event nobody reads; the
-// program keeps the platform's own handling. Where the back end has window surfaces of its own
-// (X11), a surface is the display's own image in the display's format, not an OpenGL texture
-// (sdl_x11_video_started). Video is started once per driver start.
+// program keeps the platform's own handling. A window surface is the display's own image in the
+// display's format, not an OpenGL texture: the framebuffer driver converts into it directly and
+// needs no OpenGL of its own, except on a back end that has no such images. Video is started
+// once per driver start.
 bool start_video() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    SDL_ResetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // Window frames drawn by the client (libdecor) under a Wayland compositor: SDL's use of them
     // crashes when a window goes while the compositor's answer about it is on its way, as each
     // full-screen toggle of the framebuffer driver does. The compositor's own frames, or none.
@@ -101,6 +108,9 @@ bool start_video() {
             SDL_Quit();
         }
         return false;
+    }
+    if (lacks_own_surfaces(driver)) {
+        SDL_ResetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
     }
     sdl_x11_video_started();
     SdlWindowState& w = sdl_window_state;

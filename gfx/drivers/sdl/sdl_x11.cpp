@@ -61,7 +61,6 @@ void keep_process(Display*, void*) {
 void sdl_x11_video_started() {
 #if defined(TILEVIEW_SDL_X11)
     if (video_is_x11()) {
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         XSetErrorHandler(survive_protocol_error);
         XSetIOErrorHandler(note_lost_display);
     }

@@ -14,9 +14,7 @@
 #include <setjmp.h>
 
 // After each start of SDL video, when it runs on X11: takes Xlib's error handling over for the
-// process (SDL installs a handler of its own that passes errors on to the default one), and keeps
-// window surfaces in X's own images, with no OpenGL texture between (other back ends have no
-// surfaces of their own and draw them through one).
+// process (SDL installs a handler of its own that passes errors on to the default one).
 void sdl_x11_video_started();
 // Lets the display connection of this window break without ending the process. Called for each
 // new window; windows of one connection share it.
