@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds both builds (host with ASan/UBSan, 32-bit Windows target) and the native viewer, and runs
-# every test of both builds and the native viewer's end-to-end test; the target's tests, the
-# host's display tests and the native viewer run in private Xvfb displays with a window manager.
+# Builds both builds (host with ASan/UBSan, 32-bit Windows target), the native viewer and the
+# threaded tests with ThreadSanitizer, and runs every test of both builds, the native viewer's
+# end-to-end test and the threaded tests again under ThreadSanitizer; the target's tests, the
+# host's display tests and the native viewer run in private Xvfb displays with a window manager,
+# and the SDL drivers' desktop tests also on a bare X server and in a Wayland compositor.
 # Then checks the SDK and the packages (tests/package/check.sh) and builds the API reference.
 # Exits non-zero on any failure.
 set -euo pipefail
@@ -15,6 +17,8 @@ status=0
 ctest --test-dir build/host -j "$jobs" --output-on-failure || status=1
 ctest --test-dir build/target -j "$jobs" --output-on-failure || status=1
 ctest --test-dir build/native -R viewer_e2e --output-on-failure || status=1
+# The threaded tests once more under ThreadSanitizer, on the test display only.
+ctest --test-dir build/tsan -R "^($(echo "$tileview_threaded_tests" | tr ' ' '|'))\$" --output-on-failure || status=1
 # What users get: the installed SDK with a project built against it, and the packages run.
 tests/package/check.sh || status=1
 # The API reference: any undocumented public name fails it.

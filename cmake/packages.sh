@@ -2,7 +2,7 @@
 # headless runs need, when any of them is missing, and configures and builds the build trees.
 # Idempotent; does nothing when everything is there and up to date.
 
-tileview_packages="cmake ninja-build g++ make file googletest g++-mingw-w64-i686-posix wine wine32:i386 libgl1:i386 libglx-mesa0:i386 libgl1-mesa-dri:i386 xvfb xauth x11-utils openbox xdotool imagemagick pkg-config libsdl2-dev libgl-dev libglu1-mesa-dev libx11-dev libgl1-mesa-dri"
+tileview_packages="cmake ninja-build g++ make file googletest g++-mingw-w64-i686-posix wine wine32:i386 libgl1:i386 libglx-mesa0:i386 libgl1-mesa-dri:i386 xvfb xauth x11-utils openbox xdotool imagemagick pkg-config libsdl2-dev libgl-dev libglu1-mesa-dev libx11-dev libgl1-mesa-dri libxtst-dev weston libegl-mesa0"
 # The API reference (docs/Doxyfile).
 tileview_packages="$tileview_packages doxygen"
 
@@ -31,9 +31,9 @@ tileview_ensure_packages() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing
 }
 
-# Configures a build tree once: "host" (native, with the sanitizers), "target" (32-bit Windows)
-# or "native" (native without the sanitizers, for the native viewer: the sanitizers are set for
-# the whole host tree).
+# Configures a build tree once: "host" (native, with the sanitizers), "target" (32-bit Windows),
+# "native" (native without the sanitizers, for the native viewer: the sanitizers are set for
+# the whole host tree) or "tsan" (native with ThreadSanitizer, for the threaded tests).
 tileview_configure() {
   case "$1" in
   host)
@@ -44,6 +44,11 @@ tileview_configure() {
   native)
     if [ ! -f build/native/build.ninja ]; then
       cmake -S . -B build/native -G Ninja -DCMAKE_BUILD_TYPE=Release -DTILEVIEW_SANITIZE=OFF
+    fi
+    ;;
+  tsan)
+    if [ ! -f build/tsan/build.ninja ]; then
+      cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTILEVIEW_SANITIZE=OFF -DTILEVIEW_TSAN=ON
     fi
     ;;
   target)
@@ -69,11 +74,17 @@ tileview_build_tree() {
   fi
 }
 
-# Configures (once) and builds the whole of the host and target trees, and of the native tree
-# the viewer, its end-to-end checker and what its install and packages take (all that tree is
-# for).
+# The tests that run threads of their own or of a driver: the ThreadSanitizer tree builds and
+# runs only these.
+tileview_threaded_tests="test_window_policy test_pacing test_sdl test_sdl_opengl test_sdl_desktop"
+
+# Configures (once) and builds the whole of the host and target trees, of the native tree the
+# viewer, its end-to-end checker and what its install and packages take (all that tree is for),
+# and of the ThreadSanitizer tree the threaded tests.
 tileview_build() {
   tileview_build_tree host
   tileview_build_tree target
   tileview_build_tree native tileview e2e_check package_contents
+  # shellcheck disable=SC2086
+  tileview_build_tree tsan $tileview_threaded_tests
 }

@@ -25,6 +25,10 @@
 
 namespace fs = std::filesystem;
 
+// While set, allocations of a load's block size and more fail (the test is linked with malloc
+// wrapped); the small ones of the file name and the C library's own go through.
+bool fail_large_allocations = false;
+
 namespace {
 
 void put16(std::vector<uint8_t>& out, uint32_t v) {
@@ -356,8 +360,8 @@ TEST_F(BmpTest, EveryFileDepthIntoEveryPixelFormat) {
             Buffer buffer(c.width, c.height, depth / 8);
             const int32_t result = load(write("f.bmp", file), buffer.image());
             if (c.bits > 8 && depth == 8) {
-                EXPECT_EQ(result, 1);  // no true colour in an indexed mode, found after the header
-                EXPECT_EQ(buffer.image()->width_x8, c.width * 8);
+                EXPECT_EQ(result, 1);  // no true colour in an indexed mode; the buffer stays as it was
+                EXPECT_EQ(buffer.image()->width_x8, 0);
                 EXPECT_TRUE(driver_calls.empty());
                 continue;
             }
@@ -474,10 +478,11 @@ TEST_F(BmpTest, RawImages) {
     Buffer buffer(2, 1, 4);
     ASSERT_EQ(load(write("a.raw", raw), buffer.image()), 0);
     EXPECT_EQ(buffer.bytes, (std::vector<uint8_t>{0x10, 0, 1, 0, 9, 8, 7, 6, 0, 0, 0, 0}));
-    // A shorter file than its length is accepted up to its end.
+    // A shorter file than its length is cut short: the bytes up to its end stay, and the load
+    // says it was truncated.
     raw.resize(raw.size() - 3);
     Buffer partial(2, 1, 4);
-    ASSERT_EQ(load(write("b.raw", raw), partial.image()), 0);
+    ASSERT_EQ(load(write("b.raw", raw), partial.image()), 3);
     EXPECT_EQ(partial.bytes[4], 9);
     EXPECT_EQ(partial.bytes[5], 0);
 
@@ -498,6 +503,11 @@ TEST_F(BmpTest, RawImages) {
     EXPECT_EQ(gfx_state->dirty_lines[199], 0xFF);
     EXPECT_EQ(calls_of("lock").size(), 1u);
     EXPECT_EQ(calls_of("unlock").size(), 1u);
+    // The same on the screen: a file shorter than its length is truncated.
+    screen.resize(screen.size() - 10);
+    screen[1] = 100;
+    ASSERT_EQ(load(write("c2.raw", screen), nullptr), 3);
+    EXPECT_EQ(gfx_state->pages[0][89], 90);
 
     // A palette after the data replaces the whole palette and is sent; data beyond the
     // screen's size is not written.
@@ -641,15 +651,31 @@ TEST_F(BmpTest, ErrorsAndTheirNumbers) {
     file = encode(short_palette);
     EXPECT_EQ(load(write("cutpal.bmp", std::vector<uint8_t>(file.begin(), file.begin() + 60)), nullptr), 3);
 
-    // Direct colour in a mode of one byte per pixel: 1, found after the header is written.
+    // Direct colour in a mode of one byte per pixel: 1, and the destination is left as it was.
     for (uint32_t bits : {16u, 24u, 32u}) {
         mode(8);
         Bmp direct = base;
         direct.bits = bits;
         Buffer buffer(4, 4, 1);
+        std::memset(buffer.bytes.data(), 0xA5, buffer.bytes.size());
+        const std::vector<uint8_t> before = buffer.bytes;
         EXPECT_EQ(load(write("d.bmp", direct), buffer.image()), 1) << bits;
-        EXPECT_EQ(buffer.image()->width_x8, 32) << bits;
+        EXPECT_EQ(buffer.bytes, before) << bits;
         EXPECT_TRUE(driver_calls.empty()) << bits;
+    }
+
+    // No memory for the load's buffers: 4, and the destination is left as it was.
+    {
+        mode(32);
+        Buffer buffer(4, 4, 4);
+        std::memset(buffer.bytes.data(), 0xA5, buffer.bytes.size());
+        const std::vector<uint8_t> before = buffer.bytes;
+        const std::string path = write("m.bmp", base);
+        fail_large_allocations = true;
+        const int32_t result = load(path, buffer.image());
+        fail_large_allocations = false;
+        EXPECT_EQ(result, 4);
+        EXPECT_EQ(buffer.bytes, before);
     }
 
     // Without a mode: a bitmap fails with 1, also into a buffer.
@@ -1022,7 +1048,25 @@ TEST_F(BmpTest, RunLengthCodes) {
         {"a run past the image", 8, {0, 2, 0, 4, 1, 9, 0, 1}, 3, {"000000", "000000", "000000", "000000"}},
         {"a move past the row's padding", 8, {0, 2, 9, 0, 0, 1}, 3, {"000000", "000000", "000000", "000000"}},
         {"a move past the image", 8, {0, 2, 0, 5, 0, 1}, 3, {"000000", "000000", "000000", "000000"}},
-        {"cut short: the rows ended stay", 8, {6, 1, 0, 0, 6, 2}, 3, {"000000", "000000", "000000", "111111"}},
+        // Codes that end early keep every pixel read, the row under way included; only codes
+        // that reached the last row's end load whole without the end marks.
+        {"cut short: the rows read stay", 8, {6, 1, 0, 0, 6, 2}, 3, {"000000", "000000", "222222", "111111"}},
+        {"cut inside a row", 8, {6, 1, 0, 0, 4, 2}, 3, {"000000", "000000", "222200", "111111"}},
+        {"ends with the last row's pixels",
+         8,
+         {6, 1, 0, 0, 6, 2, 0, 0, 6, 3, 0, 0, 6, 4},
+         0,
+         {"444444", "333333", "222222", "111111"}},
+        {"4 bits: ends with the last row's pixels",
+         4,
+         {6, 0x11, 0, 0, 6, 0x22, 0, 0, 6, 0x33, 0, 0, 6, 0x44},
+         0,
+         {"444444", "333333", "222222", "111111"}},
+        {"ends inside the last row",
+         8,
+         {6, 1, 0, 0, 6, 2, 0, 0, 6, 3, 0, 0, 3, 4},
+         3,
+         {"444000", "333333", "222222", "111111"}},
         {"cut inside an absolute run", 8, {6, 1, 0, 0, 0, 5, 1, 2}, 3, {"000000", "000000", "000000", "111111"}},
         {"cut inside a move", 8, {6, 1, 0, 0, 0, 2, 1}, 3, {"000000", "000000", "000000", "111111"}},
     };
@@ -1233,3 +1277,9 @@ TEST_F(BmpTest, SizeOfABitmapFileWithoutLoadingIt) {
 }
 
 }  // namespace
+
+// Every malloc of the test program comes here; the loader's buffers are among them.
+extern "C" void* __real_malloc(size_t size);
+extern "C" void* __wrap_malloc(size_t size) {
+    return fail_large_allocations && size >= 64 * 1024 ? nullptr : __real_malloc(size);
+}

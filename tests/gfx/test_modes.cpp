@@ -344,8 +344,9 @@ TEST_F(ModeTest, ResetLoadsTheDefaultPaletteThroughTheDriver) {
     EXPECT_TRUE(calls_of("set_palette").empty());
 }
 
-// graphics_exit is registered after every successful mode set: at exit the newest registration
-// shuts the mode down and every older one finds no mode and does nothing.
+// graphics_exit is registered with the C library once per process, at the first successful mode
+// set: a program that changes modes in a loop does not grow the table of exit handlers, and at
+// exit the one registration leaves graphics.
 void report_exits(const char* who) {
     size_t exits = 0;
     for (const DriverCall& call : driver_calls) {
@@ -355,20 +356,24 @@ void report_exits(const char* who) {
     std::fflush(stderr);
 }
 
-TEST_F(ModeTest, ExitHandlerRunsOncePerRegistrationAndOnlyTheFirstActs) {
+TEST_F(ModeTest, ExitHandlerIsRegisteredOncePerProcess) {
+    // A process of its own, whatever the tests before this one registered.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             static RecordingDrivers* drivers = new RecordingDrivers();
             (void)drivers;
-            // Exit handlers run newest first: the second mode set's graphics_exit, then A, then
-            // the first mode set's graphics_exit, then B.
+            // Exit handlers run newest first: A, then graphics_exit (registered by the first
+            // mode set only), then B. Each mode set after the first stops a driver: 300 exits.
             register_exit_handler([] { report_exits("B"); });
             set_screen_mode(13, 0, 1, 0, 0);
             register_exit_handler([] { report_exits("A"); });
-            set_screen_mode(18, 0, 1, 0, 0);  // stops the first driver: one exit
+            for (int32_t i = 0; i < 300; ++i) {
+                set_screen_mode(i % 2 ? 13 : 18, 0, 1, 0, 0);
+            }
             std::exit(0);
         },
-        ::testing::ExitedWithCode(0), "A exits=2 state=null\\s*B exits=2 state=null");
+        ::testing::ExitedWithCode(0), "A exits=300 state=set\\s*B exits=301 state=null");
 }
 
 TEST_F(ModeTest, WindowTitleDefaultsToTheProgramNameAndKeepsAnEarlierTitle) {

@@ -18,6 +18,7 @@
 #include "gfx/drivers/sdl/sdl_framebuffer.h"
 #include "gfx/drivers/sdl/sdl_window.h"
 #include "gfx/input.h"
+#include "gfx/pages.h"
 #include "gfx/palette.h"
 #include "gfx/screen_info.h"
 #include "gfx/state.h"
@@ -25,6 +26,7 @@
 #include "tests/gfx/drivers/hand_state.h"
 #include "tests/gfx/drivers/sdl/sdl_key_flood.h"
 #include "tests/gfx/drivers/sdl/x_display.h"
+#include "tests/gfx/drivers/sdl/x_input.h"
 
 namespace {
 
@@ -34,6 +36,14 @@ int32_t picture_offset() {
     const int32_t offset = sdl_y_offset;
     gfx_auto_unlock();
     return offset;
+}
+
+// Whether the window has the keyboard, as the update thread keeps it (under the lock).
+bool window_is_active() {
+    gfx_auto_lock();
+    const bool active = sdl_window_state.is_active != 0;
+    gfx_auto_unlock();
+    return active;
 }
 
 class SdlDriverTest : public ::testing::Test {
@@ -219,7 +229,7 @@ TEST_F(SdlDriverTest, KeysReachTheRingAndTheKeyStates) {
     start("sdl keys", 320, 200, 32);
     const Window w = window("sdl keys");
     ASSERT_NE(w, 0u);
-    ASSERT_TRUE(wait_for([] { return sdl_window_state.is_active != 0; }));
+    ASSERT_TRUE(wait_for(window_is_active));
 
     // Extended keys, control characters, a shifted letter; the system keys F10 and Alt+F4 and
     // the key F11 post nothing, and Alt+F4 closes nothing either (the test display's window
@@ -264,7 +274,7 @@ TEST_F(SdlDriverTest, KeysReachTheRingAndTheKeyStates) {
 TEST_F(SdlDriverTest, AFloodOfKeysReachesAPollingProgramInOrder) {
     start("sdl flood", 320, 200, 32);
     ASSERT_NE(window("sdl flood"), 0u);
-    ASSERT_TRUE(wait_for([] { return sdl_window_state.is_active != 0; }));
+    ASSERT_TRUE(wait_for(window_is_active));
     gfx_auto_lock();
     take_keys();
     gfx_auto_unlock();
@@ -304,6 +314,56 @@ TEST_F(SdlDriverTest, AFloodOfKeysReachesAPollingProgramInOrder) {
                 longest_ms);
     EXPECT_EQ(received, sdl_flood_codes(0, KEYS));
     EXPECT_LT(longest_ms, 2000.0) << "the program was kept from the lock";
+}
+
+// A flood of real key presses through the X server (XTest, from a connection and thread of the
+// test's own, as fast as the server takes them) against a program that reads every key once a
+// frame: the window system's events are read outside the frame lock, so the program waits for
+// the lock no longer than about a frame, and no key is lost. TILEVIEW_FLOOD_KEYS sets the number
+// of keys; the longest wait and the keys received are printed.
+TEST_F(SdlDriverTest, AFloodOfRealKeysReachesAProgramThatReadsEveryFrame) {
+    start("sdl real flood", 320, 200, 32);
+    ASSERT_NE(window("sdl real flood"), 0u);
+    ASSERT_TRUE(wait_for(window_is_active));
+    gfx_auto_lock();
+    take_keys();
+    gfx_auto_unlock();
+
+    using Clock = std::chrono::steady_clock;
+    const char* count = std::getenv("TILEVIEW_FLOOD_KEYS");
+    const int32_t keys = count && std::atoi(count) > 0 ? std::atoi(count) : 3000;
+    std::thread typist([&] {
+        XConnection typing;
+        type_letters(typing.display, keys);
+    });
+    std::vector<int32_t> received;
+    Clock::duration longest_wait{};
+    const Clock::time_point begin = Clock::now();
+    // The program reads at most a ring of keys a frame, and the window system's backlog is read
+    // in one piece, so the keys come over a while: up to 10 s and 3 ms a key.
+    const Clock::time_point deadline = begin + std::chrono::seconds(10) + std::chrono::milliseconds(3) * keys;
+    while (static_cast<int32_t>(received.size()) < keys && Clock::now() < deadline) {
+        const Clock::time_point before = Clock::now();
+        gfx_auto_lock();
+        longest_wait = std::max(longest_wait, Clock::now() - before);
+        const std::vector<int32_t> taken = take_keys();
+        gfx_auto_unlock();
+        received.insert(received.end(), taken.begin(), taken.end());
+        wait_port(0x3DA, 8, 0);  // one frame
+    }
+    typist.join();
+    const double longest_ms = std::chrono::duration<double, std::milli>(longest_wait).count();
+    std::printf("Real key flood: %d keys typed, %d received in %.1f s; longest wait for the lock %.1f ms\n", keys,
+                static_cast<int32_t>(received.size()), std::chrono::duration<double>(Clock::now() - begin).count(),
+                longest_ms);
+    std::vector<int32_t> expected;
+    for (int32_t i = 0; i < keys; ++i) {
+        expected.push_back('a' + i % 26);
+    }
+    EXPECT_EQ(received.size(), expected.size());
+    EXPECT_TRUE(received == expected) << "keys lost or out of order";
+    // About a frame; generous, for a machine that is busy with other work.
+    EXPECT_LT(longest_ms, 250.0) << "the program was kept from the lock";
 }
 
 TEST_F(SdlDriverTest, CloseBoxPostsTheCloseKeyAndTheWindowStays) {
@@ -441,7 +501,9 @@ TEST_F(SdlDriverTest, ModeZeroLeavesNoWindowThreadOrSurface) {
     start("sdl teardown", 320, 200, 16);
     ASSERT_NE(window("sdl teardown"), 0u);
     EXPECT_EQ(thread_count(), threads + 1) << "one update thread";
+    gfx_auto_lock();
     EXPECT_NE(sdl_surface, nullptr);
+    gfx_auto_unlock();
 
     ASSERT_EQ(set_screen_mode(0, 0, 0, 0, 0), 0);
     EXPECT_EQ(thread_count(), threads);
@@ -500,16 +562,54 @@ TEST(SdlDriverSelection, TheOpenGlFlagAndVorevChooseTheDriver) {
     unsetenv("VOREV");
 }
 
+// Restores an environment variable as it was (set or unset) at the end of a scope.
+struct SavedVariable {
+    explicit SavedVariable(const char* name) : name(name), was_set(std::getenv(name) != nullptr) {
+        if (was_set) {
+            value = std::getenv(name);
+        }
+    }
+    ~SavedVariable() {
+        if (was_set) {
+            setenv(name, value.c_str(), 1);
+        } else {
+            unsetenv(name);
+        }
+    }
+    const char* name;
+    bool was_set;
+    std::string value;
+};
+
+// Without a display SDL would fall back to a back end that shows nothing; the drivers refuse it,
+// and there is no desktop to describe. A user who names such a back end gets it.
 TEST(SdlDriverSelection, WithoutADisplayNoDriverStarts) {
-    const char* display = std::getenv("DISPLAY");
-    const std::string saved = display ? display : "";
+    SavedVariable display("DISPLAY");
+    SavedVariable wayland("WAYLAND_DISPLAY");
+    SavedVariable video("SDL_VIDEODRIVER");
     unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("SDL_VIDEODRIVER");
     EXPECT_EQ(set_screen_size(320, 200, 8, 1, 0, 0), 1);
     EXPECT_EQ(gfx_state, nullptr);
     EXPECT_EQ(set_screen_size(320, 200, 32, 1, MODE_OPENGL, 0), 1);
     EXPECT_EQ(gfx_state, nullptr);
     EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
-    setenv("DISPLAY", saved.c_str(), 1);
+    int32_t width = -1, height = -1, bits = -1, rate = -1;
+    get_desktop_info(&width, &height, &bits, &rate);
+    EXPECT_EQ(width, 0);
+    EXPECT_EQ(bits, 0);
+    int32_t count = -1;
+    EXPECT_EQ(sdl_fetch_modes(32, &count), nullptr);
+    EXPECT_EQ(count, 0);
+
+    setenv("SDL_VIDEODRIVER", "x11,Offscreen", 1);
+    setenv("VOREV", "SDL", 1);
+    EXPECT_EQ(set_screen_size(320, 200, 8, 1, 0, 0), 0);
+    ASSERT_NE(gfx_state, nullptr);
+    EXPECT_STREQ(gfx_state->driver->name, "SDL");
+    EXPECT_EQ(set_screen_mode(0, 0, 0, 0, 0), 0);
+    unsetenv("VOREV");
 }
 
 TEST(SdlDriverModes, FetchModesListsTheDisplaySizesAtADepth) {
