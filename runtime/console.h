@@ -43,6 +43,13 @@ extern void* console_window_handle;  // null until found
 extern int32_t timer_source;         // 0 undecided, 1 tick count, 2 performance counter
 extern double timer_scale;           // seconds per performance-counter tick
 
+// The console's output record: set up on first use, its column then follows the cursor.
+struct OutputRecord {
+    int32_t open;
+    int32_t column;
+};
+extern OutputRecord console_output_record;
+
 // Scancode (PC set 1) to virtual keys: rows of (scancode, virtual key, second virtual key or 0),
 // ended by a row whose scancode is 0.
 struct ScancodeKeys {
