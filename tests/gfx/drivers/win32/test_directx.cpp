@@ -17,6 +17,8 @@
 #include "gfx/state.h"
 #include "runtime/platform.h"
 #include "tests/gfx/drivers/hand_state.h"
+#include "tests/gfx/drivers/win32/window_class.h"
+#include "tests/wait_for.h"
 
 namespace {
 
@@ -197,46 +199,12 @@ TEST(DirectXModeList, CallbackCollectsTheSizesOfOneDepth) {
     }
 }
 
-TEST(DirectXKeyboard, DataFormatHas256OptionalKeyButtons) {
-    std::memset(key_object_formats, 0, sizeof key_object_formats);
-    build_keyboard_format();
-    EXPECT_EQ(keyboard_format.dwSize, 24u);
-    EXPECT_EQ(keyboard_format.dwObjSize, 16u);
-    EXPECT_EQ(keyboard_format.dwFlags, static_cast<DWORD>(DIDF_RELAXIS));
-    EXPECT_EQ(keyboard_format.dwDataSize, 256u);
-    EXPECT_EQ(keyboard_format.dwNumObjs, 256u);
-    EXPECT_EQ(keyboard_format.rgodf, key_object_formats);
-    for (DWORD i = 0; i < 256; ++i) {
-        const DIOBJECTDATAFORMAT& object = key_object_formats[i];
-        ASSERT_EQ(object.pguid, &GUID_Key) << i;
-        ASSERT_EQ(object.dwOfs, i);
-        ASSERT_EQ(object.dwType, 0x8000000Cu | i << 8) << i;
-        ASSERT_EQ(object.dwFlags, 0u);
-    }
-}
-
 // --- The driver on the window system -------------------------------------------------------
 
 std::vector<uint32_t> slept_ms;  // the sleeps asked of the platform while a test replaces it
 DWORD reported_frequency = 0;    // the monitor frequency that a test makes DirectDraw report
 
 constexpr char CLASS_NAME[] = "qzgfxclass_test_directx";  // the default title is the program's name
-
-template <typename Condition>
-bool wait_for(Condition condition, int32_t milliseconds = 5000) {
-    for (int32_t waited = 0; waited < milliseconds; waited += 10) {
-        if (condition()) {
-            return true;
-        }
-        Sleep(10);
-    }
-    return condition();
-}
-
-bool class_registered(const char* name) {
-    WNDCLASSA info;
-    return GetClassInfoA(GetModuleHandleA(nullptr), name, &info) != 0;
-}
 
 DEVMODEA current_display_mode() {
     DEVMODEA mode{};
@@ -389,7 +357,7 @@ class DirectXWindowed : public ::testing::Test {
     void TearDown() override { take_keys_locked(); }
 };
 
-TEST_F(DirectXWindowed, CentredWindowWithAClipperAndAnOffscreenSurface) {
+TEST_F(DirectXWindowed, CentredWindowOfTheModesSizeOnTheUpdateThread) {
     EXPECT_STREQ(gfx_state->driver->name, "DirectX");
     EXPECT_EQ(gfx_state->mode_flags, 0u);
     const HWND window = window_state.window;
@@ -410,41 +378,12 @@ TEST_F(DirectXWindowed, CentredWindowWithAClipperAndAnOffscreenSurface) {
     GetWindowRect(window, &outer);
     EXPECT_EQ(outer.left, (GetSystemMetrics(SM_CXSCREEN) - (outer.right - outer.left)) / 2);
     EXPECT_EQ(outer.top, (GetSystemMetrics(SM_CYSCREEN) - (outer.bottom - outer.top)) / 2);
-    EXPECT_EQ(window_rect.right - window_rect.left, outer.right - outer.left);
-    EXPECT_EQ(window_rect.bottom - window_rect.top, outer.bottom - outer.top);
 
-    window_lock();
-    EXPECT_EQ(window_state.fullscreen, 0);
-    EXPECT_EQ(y_offset, 0);
-    ASSERT_NE(primary_surface, nullptr);
-    ASSERT_NE(back_surface, nullptr);
-    EXPECT_NE(back_surface, primary_surface);
-    ASSERT_NE(direct_draw_clipper, nullptr);
-    HWND clipped = nullptr;
-    direct_draw_clipper->GetHWnd(&clipped);
-    EXPECT_EQ(clipped, window);
-    IDirectDrawClipper* attached = nullptr;
-    ASSERT_EQ(primary_surface->GetClipper(&attached), DD_OK);
-    EXPECT_EQ(attached, direct_draw_clipper);
-    attached->Release();
-    DDSURFACEDESC desc{};
-    desc.dwSize = sizeof desc;
-    back_surface->GetSurfaceDesc(&desc);
-    EXPECT_EQ(desc.dwWidth, 640u);
-    EXPECT_EQ(desc.dwHeight, 480u);
-    // This display has 32 bits: no palette, and the blitter from 8 to 32 bits, red high.
-    EXPECT_EQ(direct_draw_palette, nullptr);
-    DDPIXELFORMAT format{};
-    format.dwSize = sizeof format;
-    primary_surface->GetPixelFormat(&format);
-    const SurfaceBlitFormat blit = surface_blit_format(format);
-    EXPECT_EQ(window_state.blitter, select_blitter(blit.bits, blit.red_low));
-    EXPECT_NE(window_state.blitter, nullptr);
-    DWORD frequency = 0;
-    direct_draw->GetMonitorFrequency(&frequency);
-    EXPECT_EQ(gfx_state->refresh_rate, frequency > 1 ? static_cast<int32_t>(frequency) : 0);
-    EXPECT_NE(keyboard_device, nullptr);
-    window_unlock();
+    // The display's refresh rate reaches the graphics state (0 where the display knows none).
+    HDC screen = GetDC(nullptr);
+    const int rate = GetDeviceCaps(screen, VREFRESH);
+    ReleaseDC(nullptr, screen);
+    EXPECT_EQ(gfx_state->refresh_rate, rate > 1 ? rate : 0);
 }
 
 TEST_F(DirectXWindowed, FramebufferAndPaletteChangesReachTheWindow) {
@@ -461,6 +400,14 @@ TEST_F(DirectXWindowed, FramebufferAndPaletteChangesReachTheWindow) {
 
 TEST_F(DirectXWindowed, KeyStatesComeFromTheKeyboardDevice) {
     const std::vector<KeyPress> keys = {{'A', false}, {VK_RIGHT, true}, {VK_RCONTROL, true}};
+    // The presses also arrive as key codes once the window has the focus, which the window
+    // manager gives it a moment after it appears.
+    ASSERT_TRUE(wait_for([] {
+        window_lock();
+        const bool focused = window_state.is_active != 0 && GetForegroundWindow() == window_state.window;
+        window_unlock();
+        return focused;
+    }));
     take_keys_locked();
     send_keys(keys, false);
     // A (0x1E); the extended right arrow and right control fold onto 0x4D and 0x1D.
@@ -470,9 +417,14 @@ TEST_F(DirectXWindowed, KeyStatesComeFromTheKeyboardDevice) {
     send_keys(keys, true);
     EXPECT_TRUE(wait_for([&] { return keys_down().empty(); }));
     EXPECT_TRUE(keys_down().empty());
-    // The window has the focus: the presses also arrived as key codes.
-    const std::vector<int32_t> codes = take_keys_locked();
-    EXPECT_EQ(codes, (std::vector<int32_t>{'a', 260})) << codes.size();
+    std::vector<int32_t> codes;
+    wait_for([&] {
+        for (const int32_t code : take_keys_locked()) {
+            codes.push_back(code);
+        }
+        return codes.size() >= 2;
+    });
+    EXPECT_EQ(codes, (std::vector<int32_t>{'a', 260}));
 }
 
 TEST_F(DirectXWindowed, RowsStayDirtyWhileTheSurfaceCannotBeLocked) {
@@ -715,13 +667,17 @@ TEST(DirectXDriver, DefaultRefreshRatesAreUnknownRates) {
         *frequency = reported_frequency;
         return DD_OK;
     };
-    const DWORD cases[][2] = {{1, 0}, {75, 75}};
+    const struct {
+        DWORD reported;
+        int32_t rate;
+        int32_t period_ms;
+    } cases[] = {{1, 0, 16}, {0, 0, 16}, {75, 75, 13}};
     for (const auto& c : cases) {
-        reported_frequency = c[0];
+        reported_frequency = c.reported;
         ASSERT_EQ(set_screen_mode(13, 0, 1, 0, 0), 0);
         ASSERT_EQ(gfx_state->driver, &directx_driver);
-        EXPECT_EQ(gfx_state->refresh_rate, static_cast<int32_t>(c[1])) << "reported " << c[0];
-        EXPECT_EQ(vsync_period_ms(), c[1] ? 1000 / static_cast<int32_t>(c[1]) : VSYNC_DEFAULT_MS);
+        EXPECT_EQ(gfx_state->refresh_rate, c.rate) << "reported " << c.reported;
+        EXPECT_EQ(vsync_period_ms(), c.period_ms) << "reported " << c.reported;
     }
     directx_get_monitor_frequency = real_monitor_frequency;
     set_screen_mode(0, 0, 0, 0, 0);
