@@ -5,7 +5,8 @@
 #        wine-env.sh stop BUILD_DIR
 set -u
 action=$1
-build_dir=$2
+mkdir -p "$2"
+build_dir=$(cd "$2" && pwd) # Wine takes only an absolute prefix
 depth=${3:-24}
 here=$(dirname "$0")
 export WINEPREFIX="$build_dir/wineprefix"

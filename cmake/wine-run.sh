@@ -5,7 +5,7 @@
 # started for this build tree (none when it has not been started), never the caller's own:
 # tests move the focus and the pointer and switch display modes. To run a program on your own
 # display ($DISPLAY) instead, say so: TILEVIEW_OWN_DISPLAY=1 (run.sh does, for the viewer).
-build_dir=$1
+build_dir=$(cd "$1" && pwd) # Wine takes only an absolute prefix
 shift
 export WINEPREFIX="$build_dir/wineprefix"
 export WINEDEBUG=-all

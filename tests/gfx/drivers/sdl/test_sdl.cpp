@@ -144,7 +144,8 @@ TEST_F(SdlDriverTest, WindowShowsTheVisiblePageInEveryDepth) {
     };
     uint32_t seed = 1;
     for (const PixelCase& c : cases) {
-        SCOPED_TRACE(c.title);
+        SCOPED_TRACE(::testing::Message()
+                     << c.title << " on a display of " << DefaultDepth(x.display, DefaultScreen(x.display)) << " bits");
         set_window_title(wrap_cstring(c.title, static_cast<int32_t>(std::strlen(c.title)) + 1));
         if (c.mode) {
             ASSERT_EQ(set_screen_mode(c.mode, 0, 1, 0, 0), 0);

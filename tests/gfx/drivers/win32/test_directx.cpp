@@ -233,8 +233,8 @@ bool all_rows_dirty() {
     return true;
 }
 
-// The colour on the screen of a framebuffer pixel, on this 32-bit display.
-COLORREF screen_color(uint32_t pixel) {
+// The colour of a framebuffer pixel, 8 bits a channel.
+COLORREF framebuffer_color(uint32_t pixel) {
     switch (gfx_state->depth) {
         case 8:
             return gfx_state->palette[pixel] & 0xFFFFFF;  // r | g << 8 | b << 16, as a COLORREF
@@ -245,6 +245,22 @@ COLORREF screen_color(uint32_t pixel) {
     }
 }
 
+// The desktop's bits per pixel, as the program found it (a full-screen mode changes what the
+// window system reports, not what the display underneath can show).
+int desktop_bits() {
+    HDC screen = GetDC(nullptr);
+    const int bits = GetDeviceCaps(screen, BITSPIXEL);
+    ReleaseDC(nullptr, screen);
+    return bits;
+}
+const int DESKTOP_BITS = desktop_bits();
+
+// The bits of each channel that the display keeps: all 8 on a display of 24 or 32 bits, the top
+// 5, 6 and 5 on one of 16.
+COLORREF display_bits() {
+    return DESKTOP_BITS == 16 ? RGB(0xF8, 0xFC, 0xF8) : RGB(0xFF, 0xFF, 0xFF);
+}
+
 COLORREF window_pixel(int32_t x, int32_t y) {
     HWND window = window_state.window;
     HDC dc = GetDC(window);
@@ -253,12 +269,13 @@ COLORREF window_pixel(int32_t x, int32_t y) {
     return color;
 }
 
-// Waits until the window shows this framebuffer pixel at (x, y); the display may present a
-// moment after the frame.
+// Waits until the window shows this framebuffer pixel at (x, y), as closely as the display can;
+// the display may present a moment after the frame.
 void expect_shown(int32_t x, int32_t y, uint32_t pixel) {
-    const COLORREF expected = screen_color(pixel);
-    wait_for([&] { return window_pixel(x, y) == expected; });
-    EXPECT_EQ(window_pixel(x, y), expected) << "at " << x << "," << y << " pixel " << std::hex << pixel;
+    const COLORREF kept = display_bits();
+    const COLORREF expected = framebuffer_color(pixel) & kept;
+    wait_for([&] { return (window_pixel(x, y) & kept) == expected; });
+    EXPECT_EQ(window_pixel(x, y) & kept, expected) << "at " << x << "," << y << " pixel " << std::hex << pixel;
 }
 
 void fill_rect(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t color) {
@@ -270,6 +287,7 @@ void fill_rect(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t col
 // Draws on page 1 a background with a block in the top-left and the bottom-right corner, copies
 // it to the visible page 0 and checks what the window shows.
 void draw_and_check_picture(uint32_t background, uint32_t top_left, uint32_t bottom_right) {
+    SCOPED_TRACE(::testing::Message() << gfx_state->depth << "-bit mode on a desktop of " << DESKTOP_BITS << " bits");
     const int32_t w = gfx_state->width;
     const int32_t h = gfx_state->height;
     set_pages(1, 0);
@@ -573,6 +591,30 @@ TEST(DirectXFullScreen, ExclusiveDisplayModeToggledToAWindowAndBack) {
     set_screen_mode(0, 0, 0, 0, 0);
     expect_everything_released();
     EXPECT_EQ(current_display_mode().dmPelsWidth, 1024u);
+}
+
+// An 8-bit mode in full screen, which the platform offers on any display: the display is switched
+// to 8 bits with a palette of its own, which follows the program's palette.
+TEST(DirectXFullScreen, EightBitModeShowsThePalette) {
+    ASSERT_EQ(set_screen_size(1024, 768, 8, 2, MODE_FULLSCREEN, 0), 0);
+    ASSERT_EQ(gfx_state->driver, &directx_driver);
+    EXPECT_EQ(gfx_state->mode_flags, MODE_FULLSCREEN);
+    EXPECT_EQ(current_display_mode().dmBitsPerPel, 8u);
+    window_lock();
+    EXPECT_NE(direct_draw_palette, nullptr);
+    window_unlock();
+    change_palette(1, 0xFF, 0x20, 0x00);
+    change_palette(2, 0x00, 0x80, 0xFF);
+    change_palette(3, 0x40, 0xFF, 0x40);
+    draw_and_check_picture(1, 2, 3);
+    change_palette(1, 0x10, 0x10, 0xC0);
+    ASSERT_TRUE(wait_for(rows_shown));
+    expect_shown(512, 300, 1);
+    expect_shown(0, 0, 2);
+
+    set_screen_mode(0, 0, 0, 0, 0);
+    expect_everything_released();
+    EXPECT_EQ(current_display_mode().dmBitsPerPel, static_cast<DWORD>(DESKTOP_BITS));
 }
 
 // The test display offers only its own size: any other full-screen size walks the whole mode
