@@ -306,6 +306,19 @@ void draw_and_check_picture(uint32_t background, uint32_t top_left, uint32_t bot
     expect_shown(w - 1, h - 1, bottom_right);
 }
 
+// Draws the picture in palette indices 1 to 3 and checks the window; then index 1, the
+// background, gets a new colour, which shows at the next frame.
+void check_palette_picture() {
+    change_palette(1, 0xFF, 0x20, 0x00);
+    change_palette(2, 0x00, 0x80, 0xFF);
+    change_palette(3, 0x40, 0xFF, 0x40);
+    draw_and_check_picture(1, 2, 3);
+    change_palette(1, 0x10, 0x10, 0xC0);
+    ASSERT_TRUE(wait_for(rows_shown));
+    expect_shown(gfx_state->width / 2, gfx_state->height / 2, 1);
+    expect_shown(0, 0, 2);
+}
+
 struct KeyPress {
     WORD virtual_key;
     bool extended;
@@ -405,15 +418,7 @@ TEST_F(DirectXWindowed, CentredWindowOfTheModesSizeOnTheUpdateThread) {
 }
 
 TEST_F(DirectXWindowed, FramebufferAndPaletteChangesReachTheWindow) {
-    change_palette(1, 0xFF, 0x20, 0x00);
-    change_palette(2, 0x00, 0x80, 0xFF);
-    change_palette(3, 0x40, 0xFF, 0x40);
-    draw_and_check_picture(1, 2, 3);
-    // A new colour for index 1: every row is shown again at the next frame.
-    change_palette(1, 0x10, 0x10, 0xC0);
-    ASSERT_TRUE(wait_for(rows_shown));
-    expect_shown(100, 100, 1);
-    expect_shown(0, 0, 2);
+    check_palette_picture();
 }
 
 TEST_F(DirectXWindowed, KeyStatesComeFromTheKeyboardDevice) {
@@ -603,14 +608,7 @@ TEST(DirectXFullScreen, EightBitModeShowsThePalette) {
     window_lock();
     EXPECT_NE(direct_draw_palette, nullptr);
     window_unlock();
-    change_palette(1, 0xFF, 0x20, 0x00);
-    change_palette(2, 0x00, 0x80, 0xFF);
-    change_palette(3, 0x40, 0xFF, 0x40);
-    draw_and_check_picture(1, 2, 3);
-    change_palette(1, 0x10, 0x10, 0xC0);
-    ASSERT_TRUE(wait_for(rows_shown));
-    expect_shown(512, 300, 1);
-    expect_shown(0, 0, 2);
+    check_palette_picture();
 
     set_screen_mode(0, 0, 0, 0, 0);
     expect_everything_released();
