@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Builds both builds (host with ASan/UBSan, 32-bit Windows target), the native viewer and the
-# threaded tests with ThreadSanitizer, and runs every test of both builds, the native viewer's
-# end-to-end test and the threaded tests again under ThreadSanitizer; the target's tests, the
-# host's display tests and the native viewer run in private Xvfb displays with a window manager,
-# and the SDL drivers' desktop tests also on a bare X server and in a Wayland compositor.
-# Then checks the SDK and the packages (tests/package/check.sh) and builds the API reference.
-# Exits non-zero on any failure.
+# threaded tests with ThreadSanitizer, and runs every test of both builds (the host's a second
+# time, repeated and shuffled), the native viewer's end-to-end test and the threaded tests again
+# under ThreadSanitizer; the target's tests, the host's display tests and the native viewer run in
+# private Xvfb displays with a window manager, never on the caller's display, and the SDL drivers'
+# desktop tests also on a bare X server and in a Wayland compositor. Then checks the SDK and the
+# packages (tests/package/check.sh) and builds the API reference. Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")"
 . cmake/packages.sh
@@ -15,6 +15,11 @@ tileview_build
 jobs=$(nproc 2>/dev/null || echo 2)
 status=0
 ctest --test-dir build/host -j "$jobs" --output-on-failure || status=1
+# Every native test program once more, each of its tests twice in a shuffled order, so that a
+# test that passes only first in a process, or only after another, shows up. (The fuzz corpora
+# are no test programs of that kind.) Each program prints the order's seed.
+echo "The host's test programs again, each test twice in a shuffled order:"
+GTEST_REPEAT=2 GTEST_SHUFFLE=1 ctest --test-dir build/host -j "$jobs" --output-on-failure -E '^fuzz_' || status=1
 ctest --test-dir build/target -j "$jobs" --output-on-failure || status=1
 ctest --test-dir build/native -R viewer_e2e --output-on-failure || status=1
 # The threaded tests once more under ThreadSanitizer, on the test display only.

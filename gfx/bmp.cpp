@@ -617,6 +617,18 @@ int32_t decode_bmp(FILE* file, ImageBuffer* destination, int64_t capacity) {
     if (destination && (!fits_image_header(info) || (capacity >= 0 && image_bytes(info) > capacity))) {
         return ERROR_FILE_NOT_READ;
     }
+    // A block of the file at least a row long, then room for one row of palette indices and a
+    // row of index 0 for rows that run-length codes skip. Taken before anything is written, so
+    // that a load without the memory for it leaves the destination as it was.
+    const int32_t visible_columns = destination || s->width >= info.width ? info.width : s->width;
+    const size_t row_bytes = ((static_cast<size_t>(info.width) * info.bits + 31) / 32) * 4;
+    const size_t block = row_bytes > SOURCE_BUFFER_SIZE ? row_bytes : SOURCE_BUFFER_SIZE;
+    const size_t columns = static_cast<size_t>(visible_columns);
+    uint8_t* memory = static_cast<uint8_t*>(std::malloc(block + 2 * columns + 1));
+    if (!memory) {
+        return ERROR_OUT_OF_MEMORY;
+    }
+
     if (!destination) {
         set_target(nullptr);
     }
@@ -624,22 +636,13 @@ int32_t decode_bmp(FILE* file, ImageBuffer* destination, int64_t capacity) {
     const int32_t bpp = s->bytes_per_pixel;
     RowConverter converter;
     if (!choose_conversion(info, bpp, &converter)) {
+        std::free(memory);
         return ERROR_ILLEGAL_CALL;
     }
     RowSink sink{&converter, destination ? image_pixels(destination) : nullptr, info.width, bpp, info.rows, info.width};
     if (!destination) {
         sink.visible_rows = s->height < info.rows ? s->height : info.rows;
-        sink.visible_columns = s->width < info.width ? s->width : info.width;
-    }
-
-    // A block of the file at least a row long, then room for one row of palette indices and a
-    // row of index 0 for rows that run-length codes skip.
-    const size_t row_bytes = ((static_cast<size_t>(info.width) * info.bits + 31) / 32) * 4;
-    const size_t block = row_bytes > SOURCE_BUFFER_SIZE ? row_bytes : SOURCE_BUFFER_SIZE;
-    const size_t columns = static_cast<size_t>(sink.visible_columns);
-    uint8_t* memory = static_cast<uint8_t*>(std::malloc(block + 2 * columns + 1));
-    if (!memory) {
-        return ERROR_OUT_OF_MEMORY;
+        sink.visible_columns = visible_columns;
     }
     // Only a load that goes ahead changes the destination: a refused one leaves it as it was.
     if (destination) {

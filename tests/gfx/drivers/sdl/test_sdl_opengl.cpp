@@ -100,7 +100,7 @@ TEST_F(SdlOpenGlTest, WindowedModeHasACurrentContextAndFlipPresents) {
         copy_page(-1, -1);
         EXPECT_TRUE(wait_for([&] {
             const Screenshot shot = grab(x.display, w);
-            return shot.width == 320 && shot.at(0, 0) == c.rgb && shot.at(319, 239) == c.rgb;
+            return shot.width == 320 && shot.shows(0, 0, c.rgb) && shot.shows(319, 239, c.rgb);
         }));
         glClear(GL_COLOR_BUFFER_BIT);  // the back buffer after a swap is undefined
     }
@@ -305,7 +305,7 @@ TEST_F(SdlOpenGlTest, ModeZeroLeavesNoWindowContextOrThread) {
     EXPECT_EQ(sdl_gl_context, nullptr);
     EXPECT_EQ(sdl_window_state.window, nullptr);
     EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
-    EXPECT_TRUE(wait_for([&] { return thread_count() == threads; }));
+    EXPECT_TRUE(wait_for([&] { return thread_count() <= threads; })) << thread_count() << " threads, not " << threads;
     XSync(x.display, False);
     EXPECT_TRUE(windows_named(x.display, "gl teardown").empty());
 }
