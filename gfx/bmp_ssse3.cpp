@@ -5,12 +5,12 @@
 #include <cstring>
 
 #include "gfx/bmp.h"
+#include "gfx/vector_entry.h"
 
 #pragma GCC target("ssse3")
 #include <tmmintrin.h>
 
-__attribute__((force_align_arg_pointer)) void ssse3_rgb24_to_32(const uint8_t* source, uint8_t* destination,
-                                                                int32_t count) {
+VECTOR_ENTRY void ssse3_rgb24_to_32(const uint8_t* source, uint8_t* destination, int32_t count) {
     // Bytes 0..11 of a load are four pixels; each gains a zero fourth byte.
     const __m128i spread = _mm_setr_epi8(0, 1, 2, -128, 3, 4, 5, -128, 6, 7, 8, -128, 9, 10, 11, -128);
     int32_t i = 0;

@@ -5,16 +5,10 @@
 
 #include "gfx/draw_internal.h"
 #include "gfx/sanitizer_checks.h"
+#include "gfx/vector_entry.h"
 
 #pragma GCC target("sse2")
 #include <emmintrin.h>
-
-// A thread that Windows starts gives the stack only 4-byte alignment (see sse2.cpp).
-#if defined(__i386__)
-#define SSE2_ENTRY __attribute__((force_align_arg_pointer))
-#else
-#define SSE2_ENTRY
-#endif
 
 namespace {
 
@@ -37,7 +31,7 @@ inline void store_tail(uint8_t* d, uint32_t pattern, size_t count) {
 
 }  // namespace
 
-SSE2_ENTRY void sse2_fill_pattern(uint8_t* destination, uint32_t pattern, size_t count) {
+VECTOR_ENTRY void sse2_fill_pattern(uint8_t* destination, uint32_t pattern, size_t count) {
     uint8_t* d = destination;
     if (count < PATTERN_VECTOR_MIN) {
         size_t i = 0;
@@ -76,7 +70,7 @@ SSE2_ENTRY void sse2_fill_pattern(uint8_t* destination, uint32_t pattern, size_t
 namespace {
 
 template <typename Pixel>
-SSE2_ENTRY void span_copy(uint8_t* p, int32_t count, uint32_t color) {
+VECTOR_ENTRY void span_copy(uint8_t* p, int32_t count, uint32_t color) {
     const uint32_t pattern = sizeof(Pixel) == 4 ? color : (color & 0xFFFF) * 0x10001u;
     sse2_fill_pattern(p, pattern, static_cast<size_t>(count) * sizeof(Pixel));
 }
@@ -139,7 +133,7 @@ Pixel combine_one(Pixel d, Pixel s, uint32_t arg) {
 // A row: 16 bytes at a time, then the last pixels one by one. A transparent row writes every
 // destination pixel, the kept ones with their own value.
 template <typename Pixel, int32_t Op>
-SSE2_ENTRY void row(uint8_t* d, const uint8_t* s, int32_t count, uint32_t arg) {
+VECTOR_ENTRY void row(uint8_t* d, const uint8_t* s, int32_t count, uint32_t arg) {
     const size_t bytes = static_cast<size_t>(count) * sizeof(Pixel);
     const __m128i a = splat<Pixel>(arg);
     size_t i = 0;

@@ -5,18 +5,11 @@
 
 #include "gfx/image.h"
 #include "gfx/sanitizer_checks.h"
+#include "gfx/vector_entry.h"
 
 #pragma GCC target("sse2")
 #include <cpuid.h>
 #include <emmintrin.h>
-
-// A thread that Windows starts gives the stack only 4-byte alignment; the fill keeps no 16-byte
-// value on the stack, but realigning costs nothing next to a fill.
-#if defined(__i386__)
-#define SSE2_ENTRY __attribute__((force_align_arg_pointer))
-#else
-#define SSE2_ENTRY
-#endif
 
 namespace {
 
@@ -43,7 +36,7 @@ bool has_fast_strings() {
 // Small blocks: the C library. Large blocks on processors with fast strings: one string store.
 // Otherwise the first and the last 16 bytes are stored unaligned and aligned 16-byte stores cover
 // what lies between (the first may overlap the head; the tail overlaps the last one).
-SSE2_ENTRY void* sse2_mem_fill(void* destination, int value, size_t count) {
+VECTOR_ENTRY void* sse2_mem_fill(void* destination, int value, size_t count) {
     if (count < SSE2_FILL_MIN) {
         return std::memset(destination, value, count);
     }

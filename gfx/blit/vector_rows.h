@@ -14,14 +14,7 @@
 
 #include "gfx/blit/pixel_rules.h"
 #include "gfx/state.h"
-
-// The entry points of the vector members realign the stack: a thread that Windows starts gives
-// only 4-byte alignment, while compiled SSE code may keep 16-byte values on the stack.
-#if defined(__i386__)
-#define VECTOR_ENTRY __attribute__((force_align_arg_pointer))
-#else
-#define VECTOR_ENTRY
-#endif
+#include "gfx/vector_entry.h"
 
 namespace {
 
