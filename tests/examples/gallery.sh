@@ -66,6 +66,7 @@ fail() {
 # folder, the title of the example's window, the program's pid, the current stop and the picture's
 # place on the screen.
 display_dir=""
+display_size=""
 build=""
 driver=""
 full=0
@@ -93,6 +94,12 @@ at_stop() {
   if [ ! -f "$ready" ]; then
     fail "$label: no stop $stop"
     return 1
+  fi
+  if [ "$full" = 1 ] && ! mode_fits_display; then
+    # A mode larger than the display cannot go full screen there; the window runs judge it.
+    echo "  $label stop $stop: $(mode_label) is larger than the display, not judged full screen"
+    echo "$driver|full|$display_depth|$(mode_label)|skip" >>"$out/results.txt"
+    return 0
   fi
   report=$("$checker" shot "$run_dir/stop-$stop.shot" "$title" "$run_dir/shown-$stop.ppm" 20 2>&1)
   status=$?
@@ -130,6 +137,11 @@ mode_label() {
   name="$w x $((h * rr)), $d bits"
   [ "$rr" -gt 1 ] && name="$w x $h doubled, $d bits"
   if [ "$number" -gt 0 ]; then echo "mode $number: $name"; else echo "$name"; fi
+}
+# Whether the mode of the current stop fits on the display (its double-scanned rows counted).
+mode_fits_display() {
+  read -r w h _ rr _ <<<"$(od -A n -t d4 -j 8 -N 16 "$run_dir/stop-$stop.shot" | tr -s ' \n' ' ')"
+  [ "$w" -le "${display_size%x*}" ] && [ $((h * rr)) -le "${display_size#*x}" ]
 }
 bits_of() { printf '%s' "$1" | sed -n 's/.* top \([0-9]*-[0-9]*-[0-9]*\) bits.*/\1/p'; }
 
@@ -298,6 +310,7 @@ run_example() {
 run_display() {
   display_dir=$out/$1
   display_depth=$2
+  display_size=$3
   local size=$3
   shift 3
   mkdir -p "$display_dir"
