@@ -44,7 +44,7 @@ void show_page(int32_t rows) {
     gfx_set_color(15, 0);
     print_cstr(size);
     gfx_set_color(11, 0);
-    print_cstr("  1, 2, 3: size   Enter: type a line   q, Esc: end\n\n");
+    print_cstr("\n1, 2, 3: size   Enter: type a line   q, Esc: end\n\n");
 }
 
 // The line editor: what is typed shows as it is typed; Backspace takes a character back.

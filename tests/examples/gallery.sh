@@ -18,7 +18,8 @@
 #                                        display, natively and under Wine with DirectX (the
 #                                        Windows build's first choice)
 #   tests/examples/gallery.sh --update   as --quick, and the native screenshots become the
-#                                        committed pictures of docs/gallery/
+#                                        committed pictures of docs/gallery/ (with names of
+#                                        examples, only theirs)
 # Names of examples after these (plasma paint sprites shapes text slideshow) run only those.
 #
 # The screenshots of the two gallery runs (build/gallery/shots/native/, .../windows/) must look
@@ -360,13 +361,21 @@ fi
 
 # --- The gallery's pictures ----------------------------------------------------------------------
 if [ "$mode" = update ]; then
-  rm -f docs/gallery/*.png
+  # With names of examples, only their pictures are replaced.
+  [ "$only" = "  " ] && rm -f docs/gallery/*.png
   mkdir -p docs/gallery
   cp "$out"/shots/native/*.png docs/gallery/
-  echo "docs/gallery/ now holds the native screenshots"
+  echo "docs/gallery/ now holds the native screenshots of this run"
 fi
 for committed in docs/gallery/*.png; do
   name=$(basename "$committed")
+  # A picture is NAME.png or NAME-WHICH.png of the example NAME; those of examples not run are
+  # not compared.
+  example=${name%.png}
+  example=${example%%-*}
+  if [ "$only" != "  " ] && [[ "$only" != *" $example "* ]]; then
+    continue
+  fi
   for b in native windows; do
     shot=$out/shots/$b/$name
     if [ ! -f "$shot" ]; then
