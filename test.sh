@@ -5,7 +5,8 @@
 # under ThreadSanitizer; the target's tests, the host's display tests and the native viewer run in
 # private Xvfb displays with a window manager, never on the caller's display, and the SDL drivers'
 # desktop tests also on a bare X server and in a Wayland compositor. Then checks the SDK and the
-# packages (tests/package/check.sh) and builds the API reference. Exits non-zero on any failure.
+# packages (tests/package/check.sh), builds the API reference and runs the examples' gallery
+# check (tests/examples/gallery.sh). Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")"
 . cmake/packages.sh
@@ -28,6 +29,10 @@ ctest --test-dir build/tsan -R "^($(echo "$tileview_threaded_tests" | tr ' ' '|'
 tests/package/check.sh || status=1
 # The API reference: any undocumented public name fails it.
 cmake --build build/native --target reference || status=1
+# The examples run with fixed input through every framebuffer driver (SDL, GDI, DirectX) on 24-
+# and 16-bit displays, in a window and full screen: every window must show its page exactly,
+# every example must end with 0, and the screenshots must look like docs/gallery/.
+tests/examples/gallery.sh || status=1
 if [ "$status" != 0 ]; then
   echo "Some tests failed." >&2
 fi

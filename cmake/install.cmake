@@ -6,6 +6,7 @@
 #           package configuration (find_package(tileview CONFIG): tileview::runtime and
 #           tileview::gfx) and the pkg-config file tileview.pc;
 #   viewer  the tile-map viewer and its two textures;
+#   examples  the example programs, their bitmaps and (natively) their sources;
 #   docs    README and licence.
 # Natively the layout is the usual one of a Unix prefix (bin/, share/tileview/, include/, lib/).
 # In the Windows build the programs, their data and the documents lie flat at the top of the
@@ -24,10 +25,12 @@ set(TILEVIEW_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/tileview)
 if(WIN32)
   set(TILEVIEW_PROGRAM_DIR .)
   set(TILEVIEW_DATA_DIR .)
+  set(TILEVIEW_EXAMPLE_DATA_DIR .)
   set(TILEVIEW_DOC_DIR .)
 else()
   set(TILEVIEW_PROGRAM_DIR ${CMAKE_INSTALL_BINDIR})
   set(TILEVIEW_DATA_DIR ${CMAKE_INSTALL_DATADIR}/tileview)
+  set(TILEVIEW_EXAMPLE_DATA_DIR ${CMAKE_INSTALL_DATADIR}/tileview/examples)
   set(TILEVIEW_DOC_DIR ${CMAKE_INSTALL_DOCDIR})
 endif()
 
@@ -97,6 +100,18 @@ install(TARGETS tileview RUNTIME DESTINATION ${TILEVIEW_PROGRAM_DIR} COMPONENT v
 install(FILES ${PROJECT_SOURCE_DIR}/app/data/texture1.bmp ${PROJECT_SOURCE_DIR}/app/data/texture2.bmp
   DESTINATION ${TILEVIEW_DATA_DIR} COMPONENT viewer)
 
+# The examples run from the folder of their bitmaps (they read them from the working directory).
+# Natively their sources come along, beside the bitmaps, to be read and built against the SDK.
+foreach(name IN LISTS TILEVIEW_EXAMPLES)
+  install(TARGETS example_${name} RUNTIME DESTINATION ${TILEVIEW_PROGRAM_DIR} COMPONENT examples)
+endforeach()
+install(FILES ${TILEVIEW_EXAMPLE_DATA} DESTINATION ${TILEVIEW_EXAMPLE_DATA_DIR} COMPONENT examples)
+if(NOT WIN32)
+  list(TRANSFORM TILEVIEW_EXAMPLES APPEND .cpp OUTPUT_VARIABLE TILEVIEW_EXAMPLE_SOURCES)
+  list(TRANSFORM TILEVIEW_EXAMPLE_SOURCES PREPEND ${PROJECT_SOURCE_DIR}/examples/)
+  install(FILES ${TILEVIEW_EXAMPLE_SOURCES} DESTINATION ${TILEVIEW_EXAMPLE_DATA_DIR} COMPONENT examples)
+endif()
+
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${TILEVIEW_DOC_DIR} COMPONENT docs)
 if(WIN32)
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${TILEVIEW_DOC_DIR} RENAME LICENSE.txt COMPONENT docs)
@@ -107,10 +122,10 @@ endif()
 # Everything the install takes from the build tree, in one target: what the package scripts
 # build before they install or pack (a tree may have built only some of it).
 add_custom_target(package_contents)
-add_dependencies(package_contents runtime gfx tileview)
+add_dependencies(package_contents runtime gfx tileview examples)
 
-# Packages: the Windows ZIP holds what a user runs (the viewer, its textures, the documents);
-# the Linux .tar.gz and .deb hold everything, the SDK included.
+# Packages: the Windows ZIP holds what a user runs (the viewer, its textures, the examples, the
+# documents); the Linux .tar.gz and .deb hold everything, the SDK included.
 set(CPACK_PACKAGE_NAME tileview)
 set(CPACK_PACKAGE_VENDOR "The tileview authors")
 set(CPACK_PACKAGE_CONTACT "The tileview authors")
@@ -120,10 +135,10 @@ set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
 set(CPACK_PACKAGE_CHECKSUM SHA256)
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
-  set(CPACK_COMPONENTS_ALL viewer docs)
+  set(CPACK_COMPONENTS_ALL viewer examples docs)
 else()
   set(CPACK_GENERATOR TGZ DEB)
-  set(CPACK_COMPONENTS_ALL sdk viewer docs)
+  set(CPACK_COMPONENTS_ALL sdk viewer examples docs)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
   # The viewer's libraries; the SDK's static libraries link against SDL2's development files.

@@ -1,5 +1,6 @@
-// Drawing operations: points, styled lines, boxes, ellipses and arcs, polygons, flood fills,
-// image blocks, the viewport and world window setters, and clearing the viewport.
+/// @file
+/// Drawing operations: points, styled lines, boxes, ellipses and arcs, polygons, flood fills,
+/// image blocks, the viewport and world window setters, and clearing the viewport.
 #pragma once
 
 #include <cstdint>

@@ -18,11 +18,17 @@ int32_t vsync_period_ms() {
     return rate > 0 ? 1000 / rate : VSYNC_DEFAULT_MS;
 }
 
+namespace {
+
+int64_t period_ticks(int64_t frequency, int32_t refresh_rate) {
+    const int64_t period = refresh_rate > 0 ? frequency / refresh_rate : frequency * VSYNC_DEFAULT_MS / 1000;
+    return period < 1 ? 1 : period;
+}
+
+}  // namespace
+
 int64_t ticks_to_next_retrace(int64_t now, int64_t frequency, int32_t refresh_rate) {
-    int64_t period = refresh_rate > 0 ? frequency / refresh_rate : frequency * VSYNC_DEFAULT_MS / 1000;
-    if (period < 1) {
-        period = 1;
-    }
+    const int64_t period = period_ticks(frequency, refresh_rate);
     if (now < 0) {
         now = 0;  // a counter never runs backwards past its start
     }
@@ -40,4 +46,8 @@ void sleep_vsync() {
     // and the next wait is measured from the clock again, so the lateness never adds up.
     const int64_t ms = (wait * 1000 + frequency - 1) / frequency;
     platform_ops.sleep(static_cast<uint32_t>(ms));
+}
+
+bool retrace_wait_returned_early(int64_t previous, int64_t now, int64_t frequency, int32_t refresh_rate) {
+    return previous >= 0 && now >= previous && now - previous < period_ticks(frequency, refresh_rate) / 2;
 }

@@ -21,3 +21,10 @@ int64_t ticks_to_next_retrace(int64_t now, int64_t frequency, int32_t refresh_ra
 // Waits until the next period boundary of the runtime's performance counter: the wait_vsync of
 // the drivers without a retrace of their own.
 void sleep_vsync();
+
+// Whether a wait for the display's own retrace, ended at `now`, ended too soon after the one
+// that ended at `previous` (clock ticks; previous < 0: none before) to have waited at all. A
+// retrace comes once a period, so two such waits end at least a period apart; two that end
+// within half a period came from a platform whose retrace wait returns at once (an emulated
+// display), and the caller paces by the clock instead (sleep_vsync).
+bool retrace_wait_returned_early(int64_t previous, int64_t now, int64_t frequency, int32_t refresh_rate);

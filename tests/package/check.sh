@@ -3,13 +3,14 @@
 # against it, and the packages that CPack makes, unpacked and run.
 #
 #   1. `cmake --install` of the native build (build/native) and of the Windows build
-#      (build/target) into prefixes of their own; the consumer project (tests/consumer) built
-#      against each through find_package, and its source built once more through pkg-config;
-#      the native consumer run for a few frames in a private display.
-#   2. The Windows ZIP unpacked into an empty folder; the viewer run from there under Wine: its
-#      first frame shows the map, q ends it with exit code 0.
-#   3. The .deb unpacked into a scratch root (dpkg-deb -x); the native viewer run from it the
-#      same way, and the consumer built against the SDK in it. The .tar.gz holds the same files.
+#      (build/target) into prefixes of their own; the consumer project (tests/consumer: an
+#      example's source) built against each through find_package, and the source built once
+#      more through pkg-config; the native consumer run in a private display until q ends it.
+#   2. The Windows ZIP unpacked into an empty folder (viewer, textures, examples and their
+#      bitmaps, documents); the viewer run from there under Wine: its first frame shows the map,
+#      q ends it with exit code 0; the sprites example, which reads its bitmap, runs there too.
+#   3. The .deb unpacked into a scratch root (dpkg-deb -x); the native viewer and the sprites
+#      example run from it the same way, and the consumer built against the SDK in it. The .tar.gz holds the same files.
 #
 # Both trees must be built (./test.sh builds them). Work and packages go to build/package.
 # Usage: tests/package/check.sh
@@ -76,7 +77,7 @@ build_with_pkg_config() {
   output=$3
   shift 3
   flags=$(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --cflags --libs tileview) &&
-    quiet "$output.log" "$compiler" -std=c++20 -Wall -Wextra -o "$output" tests/consumer/consumer.cpp $flags "$@"
+    quiet "$output.log" "$compiler" -std=c++20 -Wall -Wextra -o "$output" examples/plasma.cpp $flags "$@"
 }
 
 for tree in native target; do
@@ -114,18 +115,58 @@ display_dir=$work/display
 wine_dir=$work/wine
 cleanup() {
   [ -n "${viewer_pid:-}" ] && kill "$viewer_pid" 2>/dev/null
+  [ -n "${program_pid:-}" ] && kill "$program_pid" 2>/dev/null
   cmake/display-env.sh stop "$display_dir"
   cmake/wine-env.sh stop "$wine_dir" >/dev/null 2>&1
 }
 trap cleanup EXIT
 cmake/display-env.sh start "$display_dir" || exit 1
 
-if [ -x "$work/consumer-native/consumer" ]; then
-  if cmake/display-env.sh run "$display_dir" "$work/consumer-native/consumer" 30; then
-    pass "the native consumer runs 30 frames and ends with 0"
+# run_until_q NAME DISPLAY_DIR FOLDER TITLE RUNNER...: runs a program (RUNNER...) in FOLDER on the
+# display of DISPLAY_DIR until a window named TITLE shows; then q must end it with exit code 0.
+run_until_q() {
+  name=$1
+  export DISPLAY=":$(cat "$2/xvfb.display")"
+  folder=$3
+  title=$4
+  shift 4
+  (cd "$folder" && exec "$@") >"$work/$name.log" 2>&1 &
+  program_pid=$!
+  shown=no
+  for _ in $(seq 1 600); do
+    if [ -n "$(xdotool search --name "^$title\$" 2>/dev/null)" ]; then
+      shown=yes
+      break
+    fi
+    kill -0 "$program_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  sleep 0.5
+  xdotool key q 2>/dev/null
+  code=""
+  for _ in $(seq 1 300); do
+    if ! kill -0 "$program_pid" 2>/dev/null; then
+      wait "$program_pid"
+      code=$?
+      break
+    fi
+    sleep 0.1
+  done
+  [ -z "$code" ] && kill "$program_pid" 2>/dev/null
+  program_pid=""
+  if [ "$shown" = yes ] && [ "$code" = 0 ]; then
+    pass "$name: its window shows, q ends it with 0"
   else
-    fail "the native consumer did not end with 0"
+    tail -n 20 "$work/$name.log"
+    fail "$name: window shown: $shown, exit code '${code:-still running}'"
   fi
+  unset DISPLAY
+}
+
+# The consumer is the plasma example.
+if [ -x "$work/consumer-native/consumer" ]; then
+  run_until_q native-consumer "$display_dir" "$work" Plasma \
+    "$root/cmake/display-env.sh" run "$display_dir" "$work/consumer-native/consumer"
 fi
 
 # --- The viewer as a package runs it -----------------------------------------------------------
@@ -194,11 +235,15 @@ else
   mkdir -p "$unpacked"
   (cd "$unpacked" && cmake -E tar xf "$zip")
   folder=$(ls -d "$unpacked"/*/ | head -n 1)
-  expect_files "$folder" "the ZIP" tileview.exe texture1.bmp texture2.bmp README.md LICENSE.txt
+  expect_files "$folder" "the ZIP" tileview.exe texture1.bmp texture2.bmp README.md LICENSE.txt \
+    plasma.exe paint.exe sprites.exe shapes.exe text.exe slideshow.exe sprites.bmp slide-8.bmp slide-16.bmp \
+    slide-24.bmp
   if cmake/wine-env.sh start "$wine_dir" >/dev/null; then
     windows_checker() { "$root/cmake/wine-run.sh" "$wine_dir" "$target/tests/app/e2e_check.exe" "$@"; }
     run_viewer zip-viewer "$wine_dir" "$folder" windows_checker \
       "$root/cmake/wine-run.sh" "$wine_dir" ./tileview.exe
+    # An example that reads its bitmaps from the folder it runs in.
+    run_until_q zip-sprites "$wine_dir" "$folder" Sprites "$root/cmake/wine-run.sh" "$wine_dir" ./sprites.exe
     cmake/wine-env.sh stop "$wine_dir" >/dev/null 2>&1
   else
     fail "the Wine environment did not start"
@@ -219,10 +264,13 @@ else
   scratch=$work/deb-root
   dpkg-deb -x "$deb" "$scratch"
   expect_files "$scratch/usr" "the .deb" bin/tileview share/tileview/texture1.bmp share/tileview/texture2.bmp \
-    share/doc/tileview/copyright "${sdk_files[@]}"
+    share/doc/tileview/copyright bin/tileview-plasma bin/tileview-slideshow share/tileview/examples/plasma.cpp \
+    share/tileview/examples/sprites.bmp "${sdk_files[@]}"
   native_checker() { "$root/cmake/display-env.sh" run "$display_dir" "$native/tests/app/e2e_check" "$@"; }
   run_viewer deb-viewer "$display_dir" "$scratch/usr/share/tileview" native_checker \
     "$root/cmake/display-env.sh" run "$display_dir" "$scratch/usr/bin/tileview"
+  run_until_q deb-sprites "$display_dir" "$scratch/usr/share/tileview/examples" Sprites \
+    "$root/cmake/display-env.sh" run "$display_dir" "$scratch/usr/bin/tileview-sprites"
   if build_consumer consumer-deb "$scratch/usr"; then
     pass "the consumer builds against the SDK of the unpacked .deb"
   else

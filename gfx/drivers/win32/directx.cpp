@@ -6,6 +6,7 @@
 #include "gfx/drivers/win32/window.h"
 #include "gfx/image.h"
 #include "gfx/state.h"
+#include "runtime/platform.h"
 
 extern "C" const GUID IID_IDirectDraw2 = {0xB3A6F3E0, 0x2B43, 0x11CF, {0xA2, 0xDE, 0x00, 0xAA, 0x00, 0xB9, 0x33, 0x56}};
 extern "C" const GUID GUID_Key = {0x55728220, 0xD33C, 0x11CF, {0xBF, 0xC7, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
@@ -97,6 +98,9 @@ IDirectDraw2* create_direct_draw(HMODULE library) {
     first->Release();
     return SUCCEEDED(result) ? second : nullptr;
 }
+
+// When the last retrace wait ended (performance counter ticks; -1 before the first).
+int64_t last_retrace_end = -1;
 
 // The running driver's DirectDraw object, for a call on the program thread. The update thread
 // may release and re-create it at any frame (a full-screen toggle), so the caller gets its own
@@ -494,8 +498,18 @@ void directx_wait_vsync() {
         sleep_vsync();
         return;
     }
-    held->WaitForVerticalBlank(DDWAITVB_BLOCKBEGIN, nullptr);
+    const HRESULT waited = held->WaitForVerticalBlank(DDWAITVB_BLOCKBEGIN, nullptr);
     let_go_direct_draw(held, library);
+    // Where the platform's wait returns at once (Wine's DirectDraw has no retrace to wait for),
+    // a frame loop would spin without pause: then the clock paces it, as it does the drivers
+    // without a retrace of their own.
+    int64_t frequency = 0;
+    if (FAILED(waited) || (platform_ops.performance_frequency(&frequency) && frequency > 0 &&
+                           retrace_wait_returned_early(last_retrace_end, platform_ops.performance_counter(), frequency,
+                                                       gfx_state ? load_refresh_rate(gfx_state) : 0))) {
+        sleep_vsync();
+    }
+    last_retrace_end = platform_ops.performance_counter();
 }
 
 HRESULT WINAPI directx_mode_callback(DDSURFACEDESC* mode, void* context) {

@@ -77,6 +77,30 @@ TEST(Pacing, TicksToTheNextBoundary) {
     }
 }
 
+// A wait for the display's retrace cannot end twice within half a period; one that does, did not
+// wait.
+TEST(Pacing, ARetraceWaitThatEndsTooSoonDidNotWait) {
+    struct Case {
+        int64_t previous, now;
+        int32_t rate;
+        bool early;
+    };
+    // 1,000,000 ticks per second: 60 Hz is a period of 16,666 ticks, half of it 8,333.
+    const Case cases[] = {
+        {-1, 5, 60, false},                                  // the first wait
+        {1000, 1000, 60, true},                              // at once
+        {1000, 9332, 60, true},                              // just under half a period
+        {1000, 9333, 60, false},                             // half a period: a retrace may have come
+        {1000, 17666, 60, false},                            // a period, as a real retrace wait ends
+        {1000, 8999, 0, true},                               // no rate: 16 ms periods
+        {1000, 9000, 0, false},   {20000, 1000, 60, false},  // a clock that went back proves nothing
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(retrace_wait_returned_early(c.previous, c.now, 1000000, c.rate), c.early)
+            << c.previous << " to " << c.now << " at " << c.rate;
+    }
+}
+
 TEST_F(PacingTest, DrawingTimeDoesNotLengthenTheFrame) {
     HandState hand;
     hand.state.refresh_rate = 50;  // 20 ms periods

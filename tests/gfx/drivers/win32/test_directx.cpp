@@ -483,6 +483,15 @@ TEST_F(DirectXWindowed, ModeListAndRetraceWaitWhileRunning) {
     direct_draw->AddRef();
     EXPECT_EQ(direct_draw->Release(), references);
     window_unlock();
+
+    // A frame loop is paced at about the refresh rate even where the platform's retrace wait
+    // returns at once (as Wine's does): ten waits span at least eight periods.
+    const int32_t period_ms = vsync_period_ms();
+    const DWORD start = GetTickCount();
+    for (int32_t i = 0; i < 10; ++i) {
+        gfx_state->driver->wait_vsync();
+    }
+    EXPECT_GE(static_cast<int64_t>(GetTickCount() - start), 8 * period_ms);
 }
 
 // Draws in each framebuffer format and checks the window: the 16-bit format is converted to
