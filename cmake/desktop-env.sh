@@ -20,24 +20,10 @@ kind=$2
 dir=$3
 socket=tileview-test
 
-alive() {
-  [ -r "/proc/$1/stat" ] && [ "$(cut -d ' ' -f 3 "/proc/$1/stat" 2>/dev/null)" != Z ]
-}
+. "$(dirname "$0")/xvfb.sh"
 
 stop() {
-  for name in weston xvfb; do
-    if [ -s "$dir/$name.pid" ]; then
-      pid=$(cat "$dir/$name.pid")
-      kill "$pid" >/dev/null 2>&1
-      for _ in $(seq 1 50); do
-        alive "$pid" || break
-        sleep 0.1
-      done
-      kill -9 "$pid" >/dev/null 2>&1
-    fi
-    rm -f "$dir/$name.pid"
-  done
-  rm -f "$dir/xvfb.display"
+  stop_processes weston xvfb
   if [ -s "$dir/runtime.dir" ]; then
     rm -rf "$(cat "$dir/runtime.dir")"
   fi
@@ -56,21 +42,10 @@ case "$action" in
 start)
   stop
   mkdir -p "$dir"
-  # As in display-env.sh: Xvfb picks a free display number and never resets.
-  fifo="$dir/xvfb.fifo"
-  rm -f "$fifo"
-  mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp +extension GLX -noreset 3>"$fifo" >"$dir/xvfb.log" 2>&1 &
-  echo $! >"$dir/xvfb.pid"
-  read -r number <"$fifo"
-  rm -f "$fifo"
-  if [ -z "$number" ]; then
-    echo "Xvfb did not start:" >&2
-    tail -n 20 "$dir/xvfb.log" >&2
+  if ! start_xvfb 1024x768x24; then
     stop
     exit 1
   fi
-  echo "$number" >"$dir/xvfb.display"
   if [ "$kind" = weston ]; then
     runtime=$(mktemp -d /tmp/tileview-weston.XXXXXX)
     echo "$runtime" >"$dir/runtime.dir"

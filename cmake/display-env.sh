@@ -26,26 +26,11 @@ dir=$2
 depth=${3:-24}
 size=${4:-1024x768}
 
-# Whether the process runs; an ended one that nobody has reaped yet (a zombie) does not.
-alive() {
-  [ -r "/proc/$1/stat" ] && [ "$(cut -d ' ' -f 3 "/proc/$1/stat" 2>/dev/null)" != Z ]
-}
+. "$(dirname "$0")/xvfb.sh"
 
-# Ends the window manager, then the display, each within 5 s (then by force).
+# Ends the window manager, then the display.
 stop() {
-  for name in wm xvfb; do
-    if [ -s "$dir/$name.pid" ]; then
-      pid=$(cat "$dir/$name.pid")
-      kill "$pid" >/dev/null 2>&1
-      for _ in $(seq 1 50); do
-        alive "$pid" || break
-        sleep 0.1
-      done
-      kill -9 "$pid" >/dev/null 2>&1
-    fi
-    rm -f "$dir/$name.pid"
-  done
-  rm -f "$dir/xvfb.display"
+  stop_processes wm xvfb
 }
 
 # Waits up to 10 s for the window manager to announce itself on the root window.
@@ -64,25 +49,10 @@ case "$action" in
 start)
   stop
   mkdir -p "$dir"
-  # Xvfb picks a free display number and writes it to the pipe; no fixed number can collide
-  # with another display's. It never resets: by default an X server starts afresh whenever its
-  # last client leaves, and a connection that arrives meanwhile is dropped. Before the window
-  # manager has connected, any short visitor (a probe of another program that still knows this
-  # number from an earlier display) would make the window manager's own connection fail.
-  fifo="$dir/xvfb.fifo"
-  rm -f "$fifo"
-  mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 "${size}x$depth" -nolisten tcp +extension GLX -noreset 3>"$fifo" >"$dir/xvfb.log" 2>&1 &
-  echo $! >"$dir/xvfb.pid"
-  read -r number <"$fifo"
-  rm -f "$fifo"
-  if [ -z "$number" ]; then
-    echo "Xvfb did not start:" >&2
-    tail -n 20 "$dir/xvfb.log" >&2
+  if ! start_xvfb "${size}x$depth"; then
     stop
     exit 1
   fi
-  echo "$number" >"$dir/xvfb.display"
   DISPLAY=":$number"
   export DISPLAY
   openbox --config-file "$(cd "$(dirname "$0")" && pwd)/openbox-rc.xml" --sm-disable >"$dir/wm.log" 2>&1 </dev/null &
