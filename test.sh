@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Builds both builds (host with ASan/UBSan, 32-bit Windows target) and the native viewer, and runs
-# every test of both builds and the native viewer's end-to-end test; the target's tests, the
-# host's display tests and the native viewer run in private Xvfb displays with a window manager.
-# Exits non-zero on any failure.
+# Builds every build (host with ASan/UBSan, 32-bit Windows target, the native viewer, and the web
+# build with the SDL2 it builds for itself) and runs every test of the host and target builds,
+# the native viewer's end-to-end test and the web build's tests; the target's tests, the host's
+# display tests and the native viewer run in private Xvfb displays with a window manager, the web
+# pages in headless Chromium. Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")"
 . cmake/packages.sh
-tileview_ensure_packages
+tileview_ensure_packages $tileview_web_packages
 tileview_build
 
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -14,6 +15,7 @@ status=0
 ctest --test-dir build/host -j "$jobs" --output-on-failure || status=1
 ctest --test-dir build/target -j "$jobs" --output-on-failure || status=1
 ctest --test-dir build/native -R viewer_e2e --output-on-failure || status=1
+ctest --test-dir build/web --output-on-failure || status=1
 if [ "$status" != 0 ]; then
   echo "Some tests failed." >&2
 fi

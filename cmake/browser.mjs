@@ -3,7 +3,7 @@
 // keys held and released, screenshots, expressions evaluated in the page.
 //
 // As a program:
-//   node browser.mjs serve DIR               serves DIR and prints its address until stopped
+//   node browser.mjs serve DIR PAGE          serves DIR and prints the page's address until stopped
 //   node browser.mjs show DIR PAGE OUT_DIR   runs the viewer's page headless: saves
 //       OUT_DIR/web-first-frame.png, holds the right and down arrows, saves
 //       OUT_DIR/web-scrolled.png, presses q and ends with the program's exit code
@@ -350,9 +350,9 @@ export function meanLevel(png) {
 
 async function main(argv) {
   const [command, dir, pageName, outDir] = argv;
-  if (command === 'serve' && dir) {
+  if (command === 'serve' && dir && pageName) {
     const server = await serve(dir);
-    console.log(`Serving ${resolve(dir)} at ${serverUrl(server)} (Ctrl+C ends it).`);
+    console.log(`Open ${serverUrl(server, pageName)} in a browser (served from ${resolve(dir)}; Ctrl+C ends it).`);
     await new Promise(() => {});
   }
   if (command === 'show' && dir && pageName && outDir) {
@@ -387,7 +387,7 @@ async function main(argv) {
       server.close();
     }
   }
-  console.error('usage: node browser.mjs serve DIR | show DIR PAGE OUT_DIR');
+  console.error('usage: node browser.mjs serve DIR PAGE | show DIR PAGE OUT_DIR');
   return 2;
 }
 

@@ -4,6 +4,10 @@
 
 tileview_packages="cmake ninja-build g++ make file googletest g++-mingw-w64-i686-posix wine wine32:i386 libgl1:i386 libglx-mesa0:i386 libgl1-mesa-dri:i386 xvfb xauth x11-utils openbox xdotool imagemagick pkg-config libsdl2-dev libgl-dev libglu1-mesa-dev libx11-dev libgl1-mesa-dri"
 
+# The web build and its tests: Emscripten, Debian's source packages (SDL2 for the web is built from
+# one: cmake/web-sdl2.sh), and Chromium to run the pages headless.
+tileview_web_packages="emscripten dpkg-dev chromium"
+
 tileview_missing_packages() {
   missing=""
   for pkg in $tileview_packages "$@"; do
@@ -29,11 +33,20 @@ tileview_ensure_packages() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing
 }
 
-# Configures a build tree once: "host" (native, with the sanitizers), "target" (32-bit Windows)
-# or "native" (native without the sanitizers, for the native viewer: the sanitizers are set for
-# the whole host tree).
+# Configures a build tree once: "host" (native, with the sanitizers), "target" (32-bit Windows),
+# "native" (native without the sanitizers, for the native viewer: the sanitizers are set for
+# the whole host tree) or "web" (WebAssembly for the browser, on the SDL2 that web-sdl2.sh builds
+# into the tree first; its tests judge screenshots with the native tree's checker).
 tileview_configure() {
   case "$1" in
+  web)
+    export NODE_PATH=/usr/share/nodejs
+    cmake/web-sdl2.sh build/web/sdl2
+    if [ ! -f build/web/build.ninja ]; then
+      emcmake cmake -S . -B build/web -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DTILEVIEW_E2E_CHECK="$PWD/build/native/tests/app/e2e_check"
+    fi
+    ;;
   host)
     if [ ! -f build/host/build.ninja ]; then
       cmake -S . -B build/host -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -67,10 +80,12 @@ tileview_build_tree() {
   fi
 }
 
-# Configures (once) and builds the whole of the host and target trees, and of the native tree
-# the viewer and its end-to-end checker (all that tree is for).
+# Configures (once) and builds the whole of the host, target and web trees, and of the native
+# tree the viewer and its end-to-end checker (all that tree is for; the web tests use the checker
+# too).
 tileview_build() {
   tileview_build_tree host
   tileview_build_tree target
   tileview_build_tree native tileview e2e_check
+  tileview_build_tree web
 }
