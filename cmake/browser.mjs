@@ -30,10 +30,15 @@ const CONTENT_TYPES = {
 export function serve(root) {
   const base = resolve(root);
   const server = createServer((request, response) => {
-    const path = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
-    const file = normalize(join(base, path === '/' ? '/index.html' : path));
+    let path = null;
+    try {
+      path = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
+    } catch {
+      path = null; // a malformed address names no file
+    }
+    const file = path === null ? base : normalize(join(base, path === '/' ? '/index.html' : path));
     let body = null;
-    if (file === base || file.startsWith(base + sep)) {
+    if (file.startsWith(base + sep)) {
       try {
         if (statSync(file).isFile()) {
           body = readFileSync(file);
@@ -358,7 +363,7 @@ async function main(argv) {
   if (command === 'show' && dir && pageName && outDir) {
     const server = await serve(dir);
     const page = await openPage(serverUrl(server, pageName), {
-      onConsole: (text, type) => console.log(`page ${type}: ${text}`),
+      onConsole: (text) => console.log(`page: ${text}`),
     });
     try {
       if (!(await waitDrawn(page, 60000))) {
