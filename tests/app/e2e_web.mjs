@@ -85,6 +85,17 @@ function frameIs(name, x, y, text) {
   }
 }
 
+// Presses q: the program must end with exit code 0 within 30 s.
+async function quitsWithZero(text) {
+  await page.press('q');
+  const code = await page.exitCode(30000).catch((error) => error.message);
+  if (code === 0) {
+    pass(text);
+  } else {
+    fail(`${text}: exit code '${code === undefined ? 'still running' : code}'`);
+  }
+}
+
 const pageErrors = [];
 // Opens the page; resolves to true once it shows its first frame (drawn: something in the middle
 // of the screen; otherwise: the canvas has the mode's size, and a moment has passed).
@@ -164,13 +175,7 @@ try {
       fail('the view did not stop at the map\'s bottom-right corner');
     }
 
-    await page.press('q');
-    const code = await page.exitCode(30000).catch((error) => error.message);
-    if (code === 0) {
-      pass('q ends the viewer with exit code 0');
-    } else {
-      fail(`q: exit code '${code === undefined ? 'still running' : code}'`);
-    }
+    await quitsWithZero('q ends the viewer with exit code 0');
   }
   await page.close();
 
@@ -182,13 +187,7 @@ try {
   } else {
     fail('no drawn frame without the texture files');
   }
-  await page.press('q');
-  const code = await page.exitCode(30000).catch((error) => error.message);
-  if (code === 0) {
-    pass('q ends the viewer without textures with exit code 0');
-  } else {
-    fail(`q without textures: exit code '${code === undefined ? 'still running' : code}'`);
-  }
+  await quitsWithZero('q ends the viewer without textures with exit code 0');
   await page.close();
 
   if (pageErrors.length > 0) {
