@@ -3,7 +3,8 @@
 # build with the SDL2 it builds for itself) and runs every test of the host and target builds,
 # the native viewer's end-to-end test and the web build's tests; the target's tests, the host's
 # display tests and the native viewer run in private Xvfb displays with a window manager, the web
-# pages in headless Chromium. Exits non-zero on any failure.
+# pages in headless Chromium. Then checks the SDK and the packages (tests/package/check.sh) and
+# builds the API reference. Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")"
 . cmake/packages.sh
@@ -16,6 +17,10 @@ ctest --test-dir build/host -j "$jobs" --output-on-failure || status=1
 ctest --test-dir build/target -j "$jobs" --output-on-failure || status=1
 ctest --test-dir build/native -R viewer_e2e --output-on-failure || status=1
 ctest --test-dir build/web --output-on-failure || status=1
+# What users get: the installed SDK with a project built against it, and the packages run.
+tests/package/check.sh || status=1
+# The API reference: any undocumented public name fails it.
+cmake --build build/native --target reference || status=1
 if [ "$status" != 0 ]; then
   echo "Some tests failed." >&2
 fi

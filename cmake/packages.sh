@@ -3,6 +3,8 @@
 # Idempotent; does nothing when everything is there and up to date.
 
 tileview_packages="cmake ninja-build g++ make file googletest g++-mingw-w64-i686-posix wine wine32:i386 libgl1:i386 libglx-mesa0:i386 libgl1-mesa-dri:i386 xvfb xauth x11-utils openbox xdotool imagemagick pkg-config libsdl2-dev libgl-dev libglu1-mesa-dev libx11-dev libgl1-mesa-dri"
+# The API reference (docs/Doxyfile).
+tileview_packages="$tileview_packages doxygen"
 
 # The web build and its tests: Emscripten, Debian's source packages (SDL2 for the web is built from
 # one: cmake/web-sdl2.sh), and Chromium to run the pages headless.
@@ -81,11 +83,11 @@ tileview_build_tree() {
 }
 
 # Configures (once) and builds the whole of the host, target and web trees, and of the native
-# tree the viewer and its end-to-end checker (all that tree is for; the web tests use the checker
-# too).
+# tree the viewer, its end-to-end checker (the web tests use it too) and what its install and
+# packages take (all that tree is for).
 tileview_build() {
   tileview_build_tree host
   tileview_build_tree target
-  tileview_build_tree native tileview e2e_check
+  tileview_build_tree native tileview e2e_check package_contents
   tileview_build_tree web
 }
