@@ -1,6 +1,6 @@
 // What the benchmark programs share: a timer of interleaved rounds with medians, the cells of
 // the blitter selection table with their member names, the frame sizes, fully dirty random
-// frames to convert, and Markdown table cells.
+// frames to convert, a display driver that shows nothing, and Markdown table cells.
 #pragma once
 
 #include <algorithm>
@@ -265,6 +265,44 @@ inline void bench_activate(BenchFrame* frame, const BenchCell& cell) {
     gfx_state = &frame->state;
     blit_table = frame->table;
     fill_blit_table(frame->table, cell.red_low);
+}
+
+// --- A display driver that shows nothing, so that a benchmark runs in a real mode (its
+// palette, its access bracket) without a window. ---
+
+inline int32_t bench_null_init(const char*, int32_t, int32_t, int32_t, int32_t, int32_t) {
+    return 0;
+}
+inline void bench_null_call() {}
+inline void bench_null_set_palette(int32_t, int32_t, int32_t, int32_t) {}
+inline int32_t bench_null_get_mouse(int32_t*, int32_t*, int32_t*, int32_t*) {
+    return -1;
+}
+inline void bench_null_set_mouse(int32_t, int32_t, int32_t) {}
+inline void bench_null_set_window_title(const char*) {}
+
+inline const DisplayDriver bench_null_driver = {
+    "Null",
+    bench_null_init,
+    bench_null_call,
+    bench_null_call,
+    bench_null_call,
+    bench_null_set_palette,
+    bench_null_call,
+    bench_null_get_mouse,
+    bench_null_set_mouse,
+    bench_null_set_window_title,
+    nullptr,
+    nullptr,
+};
+
+// Makes the null driver the only one of driver_list; the list as it was goes to saved.
+inline void bench_install_null_driver(const DisplayDriver** saved) {
+    std::memcpy(saved, driver_list, sizeof(driver_list));
+    driver_list[0] = &bench_null_driver;
+    for (int32_t i = 1; i < DRIVER_LIST_CAPACITY; ++i) {
+        driver_list[i] = nullptr;
+    }
 }
 
 // --- Table cells: a figure, a rate looked up by item name (0 when it did not run), a ratio

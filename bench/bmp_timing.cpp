@@ -223,26 +223,6 @@ bool write_file(const fs::path& path, const std::vector<uint8_t>& bytes) {
     return std::fclose(out) == 0 && written;
 }
 
-// --- The mode: a display driver that shows nothing, so that the loader runs in a real 32-bit
-// mode (its palette, its access bracket) without a window. ---
-
-int32_t null_init(const char*, int32_t, int32_t, int32_t, int32_t, int32_t) {
-    return 0;
-}
-void null_call() {}
-void null_set_palette(int32_t, int32_t, int32_t, int32_t) {}
-int32_t null_get_mouse(int32_t*, int32_t*, int32_t*, int32_t*) {
-    return -1;
-}
-void null_set_mouse(int32_t, int32_t, int32_t) {}
-void null_set_window_title(const char*) {}
-
-const DisplayDriver null_driver = {
-    "Null",           null_init, null_call,      null_call,      null_call,
-    null_set_palette, null_call, null_get_mouse, null_set_mouse, null_set_window_title,
-    nullptr,          nullptr,
-};
-
 // --- The loads. ---
 
 struct Case {
@@ -405,11 +385,7 @@ int main(int argc, char** argv) {
 
     // A small 32-bit mode on the null driver: the loader converts into the mode's pixel format.
     const DisplayDriver* saved_list[DRIVER_LIST_CAPACITY];
-    std::memcpy(saved_list, driver_list, sizeof saved_list);
-    driver_list[0] = &null_driver;
-    for (int32_t i = 1; i < DRIVER_LIST_CAPACITY; ++i) {
-        driver_list[i] = nullptr;
-    }
+    bench_install_null_driver(saved_list);
     if (set_screen_size(64, 64, 32, 1, 0, 0) != 0 || gfx_state->bytes_per_pixel != 4) {
         std::fprintf(stderr, "cannot set a 32-bit mode\n");
         return 1;

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Measures the blitters, the memory primitives and the bitmap loads; the source of the tables in
-# docs/benchmarks.md.
+# Measures the blitters, the memory primitives, the bitmap loads and the drawing operations; the
+# source of the tables in docs/benchmarks.md.
 # One run builds the benchmark programs in three builds and runs them one after the other:
 #  1. 32-bit Linux (build/bench-m32: the host's GCC with -m32 from g++-multilib, Debian's 32-bit
 #     SDL2): the product's instruction set with SDL2 beside it, the table the targets are read
@@ -28,18 +28,30 @@ for arg in "$@"; do
 done
 
 . cmake/packages.sh
-tileview_ensure_packages libsdl2-dev g++-multilib libsdl2-dev:i386 libglu1-mesa-dev:i386
+tileview_ensure_packages libsdl2-dev g++-multilib libsdl2-dev:i386 libglu1-mesa-dev:i386 \
+  libsdl2-gfx-dev libsdl2-gfx-dev:i386 liballegro4-dev liballegro4.4:i386
 
 # The benchmark programs of bench/CMakeLists.txt that this script runs in every build. A program
 # joins by being named here and taking --table=FILE (its Markdown tables), --rates=FILE (its
 # figures as "name<TAB>rate" lines) and the timing options.
-programs="blit_timing bmp_timing"
+programs="blit_timing bmp_timing draw_timing"
 
-# configure BUILD_DIR [cmake arguments...]: once per build tree.
+# configure BUILD_DIR [cmake arguments...]: once per build tree; arguments that name a cache
+# entry the tree lacks (a baseline added later) configure it again.
 configure() {
   local dir=$1
   shift
-  if [ ! -f "$dir/build.ninja" ]; then
+  local missing=0 arg
+  for arg in "$@"; do
+    case "$arg" in
+    -DTILEVIEW_*=*)
+      local name=${arg%%=*}
+      name=${name#-D}
+      [ "$(sed -n "s/^$name:[A-Z]*=//p" "$dir/CMakeCache.txt" 2>/dev/null)" = "${arg#*=}" ] || missing=1
+      ;;
+    esac
+  done
+  if [ ! -f "$dir/build.ninja" ] || [ "$missing" = 1 ]; then
     cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTILEVIEW_BENCHMARKS=ON "$@" >/dev/null
   fi
   # shellcheck disable=SC2086
@@ -67,7 +79,19 @@ run() {
   done
 }
 
-configure build/bench-m32 -DTILEVIEW_SANITIZE=OFF -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-linux-m32.cmake
+# Allegro 4 in the 32-bit build: Debian's i386 development package cannot be installed beside the
+# amd64 one, so its headers are unpacked into the build tree (once) and used with the i386
+# run-time library. (The two packages' headers are the same files today, the configured platform
+# header included; taking the i386 package's own keeps that true for any later version.)
+allegro_i386=$root/build/bench-m32/allegro-i386
+if [ ! -f "$allegro_i386/usr/include/allegro.h" ]; then
+  mkdir -p "$allegro_i386"
+  (cd "$allegro_i386" && apt-get download -q liballegro4-dev:i386 >/dev/null 2>&1 &&
+    dpkg-deb -x liballegro4-dev_*_i386.deb . && rm -f liballegro4-dev_*_i386.deb)
+fi
+configure build/bench-m32 -DTILEVIEW_SANITIZE=OFF -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-linux-m32.cmake \
+  -DTILEVIEW_ALLEGRO_INCLUDE_DIR="$allegro_i386/usr/include" \
+  -DTILEVIEW_ALLEGRO_LIBRARY=/usr/lib/i386-linux-gnu/liballeg.so.4.4
 configure build/bench -DTILEVIEW_SANITIZE=OFF
 if [ "$target" = 1 ]; then
   configure build/bench-target -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i686-mingw.cmake

@@ -48,6 +48,7 @@ set(TILEVIEW_PUBLIC_HEADERS
   gfx/screen_info.h
   gfx/input.h
   gfx/text.h
+  gfx/draw.h
   gfx/drivers/driver.h
   gfx/blit/blit.h
 )

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "gfx/draw.h"
 #include "runtime/runtime.h"
 
 // Plain memory work starts as the C library's routines so that the pointers are never null;
@@ -277,13 +278,15 @@ void update_last_point(int32_t kind, float* x1, float* y1, float* x2, float* y2)
     if (!s) {
         return;
     }
-    if ((kind == 1 || kind == 3) && x2 && y2) {
-        *x2 += *x1;
-        *y2 += *y1;
-    }
+    // The first point moves first: with both forms the second point is relative to where the
+    // first point ends up.
     if (kind == 2 || kind == 3 || kind == 5) {
         *x1 += s->last_x;
         *y1 += s->last_y;
+    }
+    if ((kind == 1 || kind == 3) && x2 && y2) {
+        *x2 += *x1;
+        *y2 += *y1;
     }
     if (x2 && y2) {
         s->last_x = *x2;
@@ -373,4 +376,5 @@ void select_primitives() {
             copy_pixels = copy_pixels_32;
             break;
     }
+    select_draw_routines();
 }

@@ -123,6 +123,10 @@ void* mmx_mem_fill(void* destination, int value, size_t count);
 /// @param count Bytes.
 /// @return @p destination.
 void* sse2_mem_fill(void* destination, int value, size_t count);
+/// Whether the processor's string stores move whole cache lines (CPUID leaf 7: enhanced REP
+/// MOVSB/STOSB), so that long fills are fastest as one string store.
+/// @return true when they do.
+bool has_fast_strings();
 
 /// Vector instruction level: none.
 constexpr int32_t SIMD_NONE = 0;

@@ -26,6 +26,8 @@ constexpr size_t SSE2_FILL_MIN = 64;
 // fast (CPUID leaf 7: enhanced REP MOVSB/STOSB).
 constexpr size_t STRING_FILL_MIN = 2048;
 
+}  // namespace
+
 bool has_fast_strings() {
     unsigned eax = 0;
     unsigned ebx = 0;
@@ -37,8 +39,6 @@ bool has_fast_strings() {
     __cpuid_count(7, 0, eax, ebx, ecx, edx);
     return (ebx >> 9) & 1;
 }
-
-}  // namespace
 
 // Small blocks: the C library. Large blocks on processors with fast strings: one string store.
 // Otherwise the first and the last 16 bytes are stored unaligned and aligned 16-byte stores cover

@@ -11,16 +11,10 @@
 #include "gfx/state.h"
 #include "gfx/text.h"
 #include "tests/fuzz/fuzz_input.h"
+#include "tests/fuzz/fuzz_mode.h"
 #include "tests/gfx/recording_driver.h"
 
 namespace {
-
-struct FuzzMode {
-    int32_t mode;  // numbered mode, or 0 for a mode set by size
-    int32_t width;
-    int32_t height;
-    int32_t depth;
-};
 
 const FuzzMode FUZZ_MODES[] = {
     {0, 64, 48, 8},  {0, 64, 48, 15}, {0, 64, 48, 16},
@@ -30,14 +24,6 @@ const FuzzMode FUZZ_MODES[] = {
     {9, 0, 0, 0},                                      // 4 bits, a 14-row font
 };
 constexpr size_t FUZZ_MODE_COUNT = sizeof FUZZ_MODES / sizeof FUZZ_MODES[0];
-
-bool set_fuzz_mode(uint8_t choice) {
-    const FuzzMode& m = FUZZ_MODES[choice % FUZZ_MODE_COUNT];
-    const int32_t pages = 1 + ((choice / FUZZ_MODE_COUNT) & 1);
-    const int32_t result =
-        m.mode > 0 ? set_screen_mode(m.mode, 0, pages, 0, 0) : set_screen_size(m.width, m.height, m.depth, pages, 0, 0);
-    return result == 0 && gfx_state != nullptr;
-}
 
 void check_state() {
     const GfxState* s = gfx_state;
@@ -62,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)drivers;
 
     FuzzInput in = fuzz_input(data, size);
-    if (!set_fuzz_mode(fuzz_byte(&in))) {
+    if (!set_fuzz_mode(FUZZ_MODES, FUZZ_MODE_COUNT, fuzz_byte(&in))) {
         std::abort();  // every mode of the list is valid
     }
     gfx_set_cursor_pos(1, 1);

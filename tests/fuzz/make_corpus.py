@@ -261,7 +261,63 @@ def bmp_seeds():
         write("fuzz_bmp", name, bytes([depth + 3 * entry]) + struct.pack("<H", 4 + 4 * 3 * 4) + data)
 
 
+# --- fuzz_draw: mode byte, then calls (op byte, colour u32, flags u16, arguments).
+
+def f8(v):
+    return bytes([0, v & 0xFF])
+
+
+def f16(v):
+    return bytes([1]) + struct.pack("<h", v)
+
+
+def fspecial(i):  # NaN, inf, -inf, 1e30, -1e30, 2^30, -2^30, 1e9, -1e9, 0.5, -0.5, 1e-30, 4095, 32767
+    return bytes([2 | (i << 2)])
+
+
+def fraw(x):
+    return bytes([3]) + struct.pack("<f", x)
+
+
+def call(op, color, flags, *args):
+    return bytes([op]) + struct.pack("<IH", color, flags) + b"".join(args)
+
+
+DRAW_FILL, DRAW_XOR, DRAW_TRANSPARENT, DRAW_PIE, FILL_OWN_COLOR = 0x400, 0x40, 0x50, 0x1800, 0x2000
+
+
+def draw_seeds():
+    shapes = (call(0, 7, 0, f8(3), f8(4)) + call(1, 9, 0, f8(-10), f8(5), f8(70), f8(40), struct.pack("<H", 0xF0F0))
+              + call(3, 5, DRAW_FILL, f8(10), f8(10), f8(30), f8(20), struct.pack("<H", 0xFFFF))
+              + call(4, 6, 0, f8(32), f8(24), f8(20), fraw(0.5))
+              + call(5, 4, DRAW_PIE | DRAW_XOR, f8(32), f8(24), f8(15), fraw(1.0), fraw(0.3), fraw(4.0))
+              + call(6, 11, DRAW_FILL, bytes([5]), f8(32), f8(0), f8(50), f8(47), f8(5), f8(15), f8(60), f8(15),
+                     f8(14), f8(47), struct.pack("<H", 0xFFFF)))
+    write("fuzz_draw", "shapes_8", bytes([0]) + shapes)
+    walls = (call(1, 1, 0, f8(0), f8(20), f8(63), f8(30), struct.pack("<H", 0xFFFF))
+             + call(4, 1, 0, f8(20), f8(20), f8(12), fraw(1.0)))
+    tile = bytes([1, 3, 2, 1])  # a tile of 3 x 2 pixels
+    write("fuzz_draw", "fill_tile_32", bytes([2]) + walls + call(7, 3, 0, f8(20), f8(20), struct.pack("<I", 1), tile)
+          + call(7, 9, FILL_OWN_COLOR | DRAW_XOR, f8(1), f8(1), struct.pack("<I", 0), bytes([0])))
+    capacity = struct.pack("<H", 4 + 10 * 8 * 2)
+    write("fuzz_draw", "get_put_16", bytes([1]) + shapes + call(8, 0, 0, f8(5), f8(5), f8(14), f8(12), capacity)
+          + call(9, 0, DRAW_XOR, bytes([0]), f8(-3), f8(40)) + call(9, 5, DRAW_TRANSPARENT, bytes([0]), f8(50), f8(44)))
+    view = call(10, 1, 6, bytes([0, 10, 0, 8, 0, 50, 0, 40]), struct.pack("<I", 1))  # fill and border
+    world = call(12, 0, 0, f8(-2), f8(-1), f8(2), f8(1))
+    write("fuzz_draw", "view_world_1bit", bytes([4]) + view + world + shapes + call(14, 0, 0) + call(13, 0, 0)
+          + call(11, 0, 0) + shapes)
+    hostile = (call(1, 9, 0, fspecial(0), f8(1), f8(2), f8(3), struct.pack("<H", 0xFFFF))
+               + call(1, 9, 0, fspecial(7), fspecial(8), fspecial(6), fspecial(5), struct.pack("<H", 0x1234))
+               + call(4, 3, DRAW_FILL, f8(10), f8(10), fspecial(7), fspecial(11))
+               + call(4, 3, 0, fspecial(1), f8(10), f8(5), f8(1))
+               + call(5, 3, DRAW_PIE, f8(-40), f8(20), f16(30000), fraw(0.001), fspecial(2), fraw(1.0))
+               + call(15, 1, 0, bytes([9, 200, 0]))  # an image target with a negative width
+               + call(0, 1, 0, f8(1), f8(1)) + call(15, 1, 0, bytes([7, 5, 1])) + shapes
+               + call(6, 1, 0, bytes([12]) + fspecial(3) * 24, struct.pack("<H", 0xFFFF)))
+    write("fuzz_draw", "hostile_4bit", bytes([6]) + hostile)
+
+
 if __name__ == "__main__":
-    which = sys.argv[1:] or ["lzw", "data", "text", "bmp"]
+    which = sys.argv[1:] or ["lzw", "data", "text", "bmp", "draw"]
     for part in which:
         globals()[part + "_seeds"]()

@@ -13,7 +13,7 @@ cd "$(dirname "$0")/../.."
 
 seconds=${1:-60}
 [ $# -gt 0 ] && shift
-targets=${*:-fuzz_bmp fuzz_lzw fuzz_data fuzz_text}
+targets=${*:-fuzz_bmp fuzz_lzw fuzz_data fuzz_text fuzz_draw}
 
 tileview_ensure_packages clang libclang-rt-14-dev
 
