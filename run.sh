@@ -59,16 +59,18 @@ fi
 env_dir=$root/build/run
 mkdir -p "$env_dir"
 
-# Runs the viewer in the current folder: the native one directly on the caller's display, or
-# (headless) on the private one.
+# Runs the viewer in the current folder: directly on the caller's display, or (headless) on the
+# private one.
 headless=no
 run_viewer() {
   if [ "$native" = yes ] && [ "$headless" = yes ]; then
     exec "$root/cmake/display-env.sh" run "$env_dir" "$viewer"
   elif [ "$native" = yes ]; then
     exec "$viewer"
+  elif [ "$headless" = yes ]; then
+    exec "$root/cmake/wine-run.sh" "$env_dir" "$viewer"
   fi
-  exec "$root/cmake/wine-run.sh" "$env_dir" "$viewer"
+  TILEVIEW_OWN_DISPLAY=1 exec "$root/cmake/wine-run.sh" "$env_dir" "$viewer"
 }
 
 if [ -n "${DISPLAY:-}" ]; then

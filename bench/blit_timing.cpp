@@ -1,5 +1,6 @@
 // Throughput of every blitter member of every level the processor has, and of the memory
-// primitives, against baselines timed in the same run: memcpy of the destination bytes,
+// primitives, against baselines timed in the same run: memcpy of the destination bytes (for the
+// plain copy, between the copy's own two buffers),
 // SDL2's conversion of the same (source, destination) pair where the build has SDL2, and
 // memcpy/memset of the same byte counts. select_primitives and select_blitter run as in the
 // product, so blit_copy goes through the product's mem_copy and "selected" is the member the
@@ -124,7 +125,8 @@ int32_t selected_level(BenchFrame* frame, const BenchCell& cell, uint32_t flags)
 }
 
 // How a selected member stands against its target: at least 1.5 times SDL2 or 0.9 times memcpy
-// of the destination bytes, whichever is lower (0.95 times memcpy for the plain copy).
+// of the destination bytes, whichever is lower (0.95 times memcpy for the plain copy, timed on
+// the copy's own source and destination).
 std::string target_text(const BenchCell& cell, double selected, double sdl, double copy) {
     if (selected <= 0 || copy <= 0) {
         return "-";
@@ -158,7 +160,10 @@ std::string blitter_table(const std::map<std::string, double>& rates, const std:
             const int32_t level = found == selected.end() ? -1 : found->second;
             const double chosen = level >= 0 ? figures[level] : 0.0;
             const double sdl = bench_rate(rates, member_item(cell, size, "sdl2"));
-            const double copy = bench_rate(rates, memcpy_item(bench_bytes_of(cell.destination_bits), size));
+            // The plain copy stands against memcpy of its own source and destination buffers.
+            const double own_copy = bench_rate(rates, member_item(cell, size, "memcpy"));
+            const double copy =
+                own_copy > 0 ? own_copy : bench_rate(rates, memcpy_item(bench_bytes_of(cell.destination_bits), size));
             bench_append_row(table, {
                                         cell.name,
                                         bench_size_name(size),
@@ -360,6 +365,16 @@ int main(int argc, char** argv) {
 #ifdef TILEVIEW_BENCH_SDL2
             items.push_back({member_item(cell, size, "sdl2"), pixels, noop, sdl_conversion(frame, cell, size), {}});
 #endif
+            // The plain copy's baseline: memcpy of the same bytes between the same two buffers,
+            // so that only the routine differs, not where the bytes lie.
+            if (cell.members[SIMD_NONE] == blit_copy) {
+                const size_t count = static_cast<size_t>(pixels) * bench_bytes_of(cell.destination_bits);
+                items.push_back({member_item(cell, size, "memcpy"),
+                                 pixels,
+                                 noop,
+                                 [frame, count] { library_copy(frame->destination(), frame->page(), count); },
+                                 {}});
+            }
         }
     }
 

@@ -1,16 +1,19 @@
 #!/bin/sh
-# Starts or stops a private X display for tests and headless runs: an Xvfb (1024 x 768, 24-bit,
-# with GLX) and a small window manager on it, as a desktop has. The window manager matters:
-# programs that hide, show or switch a window wait for a window manager to confirm it, and on a
-# bare Xvfb each such wait lasts until it times out.
+# Starts or stops a private X display for tests and headless runs: an Xvfb (1024 x 768, 24-bit
+# unless another depth is asked for, with GLX) and a small window manager on it, as a desktop
+# has. The window manager matters: programs that hide, show or switch a window wait for a window
+# manager to confirm it, and on a bare Xvfb each such wait lasts until it times out.
 #
 # The window manager is Openbox with the settings of openbox-rc.xml beside this script: no
 # frames, title bars or borders, so a window's client area lies exactly where its program puts
 # it; windows keep the positions their programs give them; a new window takes the focus; no key
 # bindings, so every key goes to the programs under test.
 #
-# Usage: display-env.sh start|stop DIR
+# Usage: display-env.sh start DIR [DEPTH]
+#        display-env.sh stop DIR
 #        display-env.sh run DIR PROGRAM [ARGS...]
+# DEPTH is the display's bits per pixel: 24 (the default), or 16 for the tests of the drivers'
+# 16-bit display paths.
 # start writes DIR/xvfb.display (the display number, for DISPLAY=:N), DIR/xvfb.pid and
 # DIR/wm.pid; the two processes' output goes to DIR/xvfb.log and DIR/wm.log, shown when a start
 # fails. stop ends both processes and removes the pid and display files. A second start first
@@ -19,6 +22,7 @@
 set -u
 action=$1
 dir=$2
+depth=${3:-24}
 
 # Whether the process runs; an ended one that nobody has reaped yet (a zombie) does not.
 alive() {
@@ -66,7 +70,7 @@ start)
   fifo="$dir/xvfb.fifo"
   rm -f "$fifo"
   mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp +extension GLX -noreset 3>"$fifo" >"$dir/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "1024x768x$depth" -nolisten tcp +extension GLX -noreset 3>"$fifo" >"$dir/xvfb.log" 2>&1 &
   echo $! >"$dir/xvfb.pid"
   read -r number <"$fifo"
   rm -f "$fifo"

@@ -57,6 +57,14 @@ foreach(header IN LISTS TILEVIEW_PUBLIC_HEADERS)
   install(FILES ${PROJECT_SOURCE_DIR}/${header} DESTINATION ${TILEVIEW_INCLUDE_DIR}/${folder} COMPONENT sdk)
 endforeach()
 
+# Where the SDL layer also talks to Xlib itself (its error handling), the library needs libX11.
+get_target_property(TILEVIEW_GFX_LINKS gfx INTERFACE_LINK_LIBRARIES)
+if("X11::X11" IN_LIST TILEVIEW_GFX_LINKS)
+  set(TILEVIEW_NEEDS_X11 ON)
+else()
+  set(TILEVIEW_NEEDS_X11 OFF)
+endif()
+
 install(TARGETS runtime gfx EXPORT tileviewTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT sdk
   INCLUDES DESTINATION ${TILEVIEW_INCLUDE_DIR})
@@ -76,6 +84,9 @@ if(WIN32)
 else()
   set(TILEVIEW_PC_REQUIRES "sdl2")
   set(TILEVIEW_PC_SYSTEM_LIBS "")
+endif()
+if(TILEVIEW_NEEDS_X11)
+  string(APPEND TILEVIEW_PC_REQUIRES " x11")
 endif()
 # The prefix is found from the file's own place, so the installed tree can move.
 file(RELATIVE_PATH TILEVIEW_PC_UP /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
@@ -116,8 +127,8 @@ else()
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
   # The viewer's libraries; the SDK's static libraries link against SDL2's development files.
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libsdl2-2.0-0, libgl1, libglu1-mesa")
-  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libsdl2-dev, pkg-config")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libsdl2-2.0-0, libx11-6, libgl1, libglu1-mesa")
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libsdl2-dev, libx11-dev, pkg-config")
 endif()
 # One package of the chosen components, not one per component.
 set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)

@@ -2,7 +2,7 @@
 # headless runs need, when any of them is missing, and configures and builds the build trees.
 # Idempotent; does nothing when everything is there and up to date.
 
-tileview_packages="cmake ninja-build g++ make file googletest g++-mingw-w64-i686-posix wine wine32:i386 libgl1:i386 libglx-mesa0:i386 libgl1-mesa-dri:i386 xvfb xauth x11-utils openbox xdotool imagemagick pkg-config libsdl2-dev libgl-dev libglu1-mesa-dev libx11-dev libgl1-mesa-dri"
+tileview_packages="cmake ninja-build g++ make file googletest g++-mingw-w64-i686-posix wine wine32:i386 libgl1:i386 libglx-mesa0:i386 libgl1-mesa-dri:i386 xvfb xauth x11-utils openbox xdotool imagemagick pkg-config libsdl2-dev libgl-dev libglu1-mesa-dev libx11-dev libgl1-mesa-dri libxtst-dev weston libegl-mesa0"
 # The API reference (docs/Doxyfile).
 tileview_packages="$tileview_packages doxygen"
 
@@ -37,8 +37,9 @@ tileview_ensure_packages() {
 
 # Configures a build tree once: "host" (native, with the sanitizers), "target" (32-bit Windows),
 # "native" (native without the sanitizers, for the native viewer: the sanitizers are set for
-# the whole host tree) or "web" (WebAssembly for the browser, on the SDL2 that web-sdl2.sh builds
-# into the tree first; its tests judge screenshots with the native tree's checker).
+# the whole host tree), "tsan" (native with ThreadSanitizer, for the threaded tests) or "web"
+# (WebAssembly for the browser, on the SDL2 that web-sdl2.sh builds into the tree first; its tests
+# judge screenshots with the native tree's checker).
 tileview_configure() {
   case "$1" in
   web)
@@ -59,6 +60,11 @@ tileview_configure() {
       cmake -S . -B build/native -G Ninja -DCMAKE_BUILD_TYPE=Release -DTILEVIEW_SANITIZE=OFF
     fi
     ;;
+  tsan)
+    if [ ! -f build/tsan/build.ninja ]; then
+      cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTILEVIEW_SANITIZE=OFF -DTILEVIEW_TSAN=ON
+    fi
+    ;;
   target)
     if [ ! -f build/target/build.ninja ]; then
       cmake -S . -B build/target -G Ninja -DCMAKE_BUILD_TYPE=Release \
@@ -69,7 +75,7 @@ tileview_configure() {
 }
 
 # Configures one build tree if needed and builds the named targets of it, or all of it.
-# Usage: tileview_build_tree host|target|native [TARGET...]
+# Usage: tileview_build_tree host|target|native|tsan|web [TARGET...]
 tileview_build_tree() {
   tree=$1
   shift
@@ -82,12 +88,18 @@ tileview_build_tree() {
   fi
 }
 
-# Configures (once) and builds the whole of the host, target and web trees, and of the native
-# tree the viewer, its end-to-end checker (the web tests use it too) and what its install and
-# packages take (all that tree is for).
+# The tests that run threads of their own or of a driver: the ThreadSanitizer tree builds and
+# runs only these.
+tileview_threaded_tests="test_window_policy test_pacing test_sdl test_sdl_opengl test_sdl_desktop"
+
+# Configures (once) and builds the whole of the host, target and web trees, of the native tree the
+# viewer, its end-to-end checker (the web tests use it too) and what its install and packages take
+# (all that tree is for), and of the ThreadSanitizer tree the threaded tests.
 tileview_build() {
   tileview_build_tree host
   tileview_build_tree target
   tileview_build_tree native tileview e2e_check package_contents
+  # shellcheck disable=SC2086
+  tileview_build_tree tsan $tileview_threaded_tests
   tileview_build_tree web
 }

@@ -533,8 +533,14 @@ int32_t decode_run_lengths(const BmpInfo& info, ByteSource* source, const RowSin
     for (;;) {
         const uint8_t* code;
         if (take_bytes(source, 2, &code) < 2) {
-            // Codes that end with their last row but without the end of the bitmap are taken.
-            return n >= info.rows ? 0 : ERROR_FILE_NOT_READ;
+            // The codes end without the end of the bitmap. The row under way keeps the pixels read
+            // into it; a file whose codes covered the last row to its end lacks only the end
+            // marks and is taken whole, any other is cut short.
+            const bool complete = n >= info.rows || (n == info.rows - 1 && x >= info.width);
+            if (x > 0) {
+                end_row();
+            }
+            return complete ? 0 : ERROR_FILE_NOT_READ;
         }
         const uint32_t count = code[0];
         const uint32_t value = code[1];
@@ -611,32 +617,37 @@ int32_t decode_bmp(FILE* file, ImageBuffer* destination, int64_t capacity) {
     if (destination && (!fits_image_header(info) || (capacity >= 0 && image_bytes(info) > capacity))) {
         return ERROR_FILE_NOT_READ;
     }
-    if (destination) {
-        destination->width_x8 = static_cast<int16_t>(info.width << 3);
-        destination->height = static_cast<int16_t>(info.rows);
-    } else {
+    // A block of the file at least a row long, then room for one row of palette indices and a
+    // row of index 0 for rows that run-length codes skip. Taken before anything is written, so
+    // that a load without the memory for it leaves the destination as it was.
+    const int32_t visible_columns = destination || s->width >= info.width ? info.width : s->width;
+    const size_t row_bytes = ((static_cast<size_t>(info.width) * info.bits + 31) / 32) * 4;
+    const size_t block = row_bytes > SOURCE_BUFFER_SIZE ? row_bytes : SOURCE_BUFFER_SIZE;
+    const size_t columns = static_cast<size_t>(visible_columns);
+    uint8_t* memory = static_cast<uint8_t*>(std::malloc(block + 2 * columns + 1));
+    if (!memory) {
+        return ERROR_OUT_OF_MEMORY;
+    }
+
+    if (!destination) {
         set_target(nullptr);
     }
 
     const int32_t bpp = s->bytes_per_pixel;
     RowConverter converter;
     if (!choose_conversion(info, bpp, &converter)) {
+        std::free(memory);
         return ERROR_ILLEGAL_CALL;
     }
     RowSink sink{&converter, destination ? image_pixels(destination) : nullptr, info.width, bpp, info.rows, info.width};
     if (!destination) {
         sink.visible_rows = s->height < info.rows ? s->height : info.rows;
-        sink.visible_columns = s->width < info.width ? s->width : info.width;
+        sink.visible_columns = visible_columns;
     }
-
-    // A block of the file at least a row long, then room for one row of palette indices and a
-    // row of index 0 for rows that run-length codes skip.
-    const size_t row_bytes = ((static_cast<size_t>(info.width) * info.bits + 31) / 32) * 4;
-    const size_t block = row_bytes > SOURCE_BUFFER_SIZE ? row_bytes : SOURCE_BUFFER_SIZE;
-    const size_t columns = static_cast<size_t>(sink.visible_columns);
-    uint8_t* memory = static_cast<uint8_t*>(std::malloc(block + 2 * columns + 1));
-    if (!memory) {
-        return ERROR_OUT_OF_MEMORY;
+    // Only a load that goes ahead changes the destination: a refused one leaves it as it was.
+    if (destination) {
+        destination->width_x8 = static_cast<int16_t>(info.width << 3);
+        destination->height = static_cast<int16_t>(info.rows);
     }
     ByteSource source{file, memory, block, 0, 0};
     uint8_t* indices = memory + block;
@@ -679,10 +690,8 @@ int32_t load_raw(FILE* file, int first_byte, ImageBuffer* destination, int64_t c
         if (capacity >= 0 && length > capacity) {
             return ERROR_FILE_NOT_READ;
         }
-        if (std::fread(destination, 1, length, file) != length && !std::feof(file)) {
-            return ERROR_FILE_NOT_READ;
-        }
-        return 0;
+        // A file shorter than its length is cut short: the bytes read stay, and the load says so.
+        return std::fread(destination, 1, length, file) == length ? 0 : ERROR_FILE_NOT_READ;
     }
 
     GfxState* s = gfx_state;
@@ -690,8 +699,8 @@ int32_t load_raw(FILE* file, int first_byte, ImageBuffer* destination, int64_t c
     gfx_auto_lock();
     const uint64_t screen_bytes = static_cast<uint64_t>(s->height) * static_cast<uint64_t>(s->pitch);
     const size_t count = static_cast<size_t>(length < screen_bytes ? length : screen_bytes);
-    if (std::fread(s->line_table[0], 1, count, file) != count && !std::feof(file)) {
-        result = ERROR_FILE_NOT_READ;
+    if (std::fread(s->line_table[0], 1, count, file) != count) {
+        result = ERROR_FILE_NOT_READ;  // cut short (or unreadable): the bytes read stay
     }
     if (s->line_table[0] == s->visible_page) {
         mark_all_rows_dirty();

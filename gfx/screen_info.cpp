@@ -17,7 +17,7 @@ void query_screen(int32_t* width, int32_t* height, int32_t* depth, int32_t* byte
         values[2] = s->depth;
         values[3] = s->bytes_per_pixel;
         values[4] = s->pitch;
-        values[5] = s->refresh_rate;
+        values[5] = load_refresh_rate(s);
         name = s->driver->name;
     } else {
         get_desktop_info(&values[0], &values[1], &values[2], &values[5]);

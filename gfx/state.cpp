@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "gfx/image.h"
 #include "gfx/input.h"
@@ -25,6 +26,11 @@ namespace {
 // lock again nor release the outer bracket's lock at its end.
 int32_t bracket_nesting = 0;
 
+// The thread that set the current mode, and whether graphics_exit is registered with the C
+// library (once per process: the library's table of exit handlers does not grow with mode sets).
+std::thread::id mode_owner;
+bool exit_handler_registered = false;
+
 }  // namespace
 
 void gfx_auto_lock() {
@@ -42,8 +48,9 @@ void gfx_auto_unlock() {
             --bracket_nesting;
             return;
         }
-        gfx_state->driver->unlock();
+        // The flags change while the lock is still held: a driver's thread reads them under it.
         gfx_state->state_flags &= ~(STATE_LOCKED | STATE_AUTO_LOCK);
+        gfx_state->driver->unlock();
     }
 }
 
@@ -226,6 +233,7 @@ int32_t screen_mode_apply(const ModeInfo* info, int32_t mode_number, int32_t dep
         pages = 1;
     }
     tear_down();
+    mode_owner = std::this_thread::get_id();
     if (mode_number == 0) {
         clear_hooks();
         return 0;
@@ -296,7 +304,10 @@ int32_t screen_mode_apply(const ModeInfo* info, int32_t mode_number, int32_t dep
     s->text_cols = info->text_cols;
     s->text_rows = info->text_rows;
 
-    register_exit_handler(graphics_exit);
+    if (!exit_handler_registered) {
+        register_exit_handler(graphics_exit);
+        exit_handler_registered = true;
+    }
     return 0;
 }
 
@@ -324,6 +335,12 @@ int32_t set_screen_size(int32_t width, int32_t height, int32_t depth, int32_t pa
 }
 
 void graphics_exit() {
+    // Any thread may end the process. Only the thread that set the mode may take it down: on any
+    // other, the mode's own thread may still be drawing into the pages, or be the driver's thread
+    // that this one would wait for, and the process's end releases everything anyway.
+    if (gfx_state && std::this_thread::get_id() != mode_owner) {
+        return;
+    }
     set_screen_mode(0, 0, 0, MODE_LEAVE_GRAPHICS_FLAGS, 0);
 }
 

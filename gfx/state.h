@@ -118,6 +118,21 @@ struct GfxState {
 /// The current mode's record; null while no graphics mode is set.
 extern GfxState* gfx_state;
 
+/// Reads GfxState::refresh_rate whole. The rate is stored by the thread that owns the window,
+/// which may be a driver's update thread making the window anew, and read without the lock (the
+/// retrace wait, the screen query).
+/// @param s The mode's record.
+/// @return The refresh rate in hertz, 0 when unknown.
+inline int32_t load_refresh_rate(const GfxState* s) {
+    return __atomic_load_n(&s->refresh_rate, __ATOMIC_RELAXED);
+}
+/// Stores GfxState::refresh_rate whole (see load_refresh_rate()).
+/// @param s The mode's record.
+/// @param rate The refresh rate in hertz, 0 when unknown.
+inline void store_refresh_rate(GfxState* s, int32_t rate) {
+    __atomic_store_n(&s->refresh_rate, rate, __ATOMIC_RELAXED);
+}
+
 /// Bytes of the window title buffer, its NUL included.
 constexpr int32_t WINDOW_TITLE_SIZE = 128;
 /// The window title's text.

@@ -18,6 +18,7 @@ int32_t console_mouse_buttons = 0;
 void* console_window_handle = nullptr;
 int32_t timer_source = 0;
 double timer_scale = 0.0;
+OutputRecord console_output_record = {0, 0};
 
 namespace {
 
@@ -32,13 +33,6 @@ constexpr uint32_t CONSOLE_TITLE_SIZE = 260;
 bool is_extended_prefix(int32_t c) {
     return c == 0 || c == EXTENDED_KEY_PREFIX;
 }
-
-// The console's output record: its column follows the cursor once set up.
-struct OutputRecord {
-    int32_t open;
-    int32_t column;
-};
-OutputRecord console_output_record = {0, 0};
 
 // The keys of a graphics mode come from its window, which can always send one; the console's
 // come from its input, which may have ended (a pipe or file on standard input).

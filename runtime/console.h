@@ -115,6 +115,14 @@ extern int32_t timer_source;
 /// Seconds per performance-counter tick.
 extern double timer_scale;
 
+/// The console's output record: set up on first use, its column then follows the cursor.
+struct OutputRecord {
+    int32_t open;    ///< Non-zero once the record is set up.
+    int32_t column;  ///< The 0-based output column.
+};
+/// The console's output record (file 0 of set_output_column()).
+extern OutputRecord console_output_record;
+
 /// One row of #scancode_vk_table: a key is down when either of its virtual keys is down.
 struct ScancodeKeys {
     uint8_t scancode;            ///< PC set-1 scancode.

@@ -7,7 +7,7 @@
 namespace {
 
 int32_t known_refresh_rate() {
-    const int32_t rate = gfx_state ? gfx_state->refresh_rate : 0;
+    const int32_t rate = gfx_state ? load_refresh_rate(gfx_state) : 0;
     return rate > 0 ? rate : 0;
 }
 

@@ -17,7 +17,9 @@ void pump_begin(PumpState* pump, uint32_t now_ms) {
     if (!key_ring_full() || key_ring_read != pump->ring_read_after_pump) {
         pump->ring_full_since = now_ms;  // room in the ring, or the program has read since the last pump
     }
-    pump->keys_are_read = now_ms - pump->ring_full_since < KEY_BACKLOG_PATIENCE_MS ? -1 : 0;
+    // Signed: the start may lie a moment ahead of now after lock time was taken off it.
+    const int32_t unread_ms = static_cast<int32_t>(now_ms - pump->ring_full_since);
+    pump->keys_are_read = unread_ms < static_cast<int32_t>(KEY_BACKLOG_PATIENCE_MS) ? -1 : 0;
     pump->taken = 0;
 }
 
@@ -34,6 +36,10 @@ bool pump_may_take(PumpState* pump) {
 
 void pump_end(PumpState* pump) {
     pump->ring_read_after_pump = key_ring_read;
+}
+
+void pump_lock_held(PumpState* pump, uint32_t held_ms) {
+    pump->ring_full_since += held_ms;
 }
 
 bool key_ring_full() {

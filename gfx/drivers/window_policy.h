@@ -36,6 +36,10 @@ void pump_begin(PumpState* pump, uint32_t now_ms);
 bool pump_may_take(PumpState* pump);
 // After the pump's last event.
 void pump_end(PumpState* pump);
+// The layer held the frame lock for this long (the pump, a frame): a program that waited for the
+// lock meanwhile could not read the ring, so that time does not count as time it left keys
+// unread.
+void pump_lock_held(PumpState* pump, uint32_t held_ms);
 
 bool key_ring_full();
 

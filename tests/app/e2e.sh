@@ -19,7 +19,6 @@ if [ "$native" = yes ]; then
   viewer=$app/tileview
   checker=$build/tests/app/e2e_check
   runner=("$src/cmake/display-env.sh" run)
-  DISPLAY=":$(cat "$build/xvfb.display")" # never the caller's own display
 else
   viewer=$app/tileview.exe
   checker=$build/tests/app/e2e_check.exe
@@ -29,10 +28,15 @@ out=$build/e2e
 rm -rf "$out"
 mkdir -p "$out/run" "$out/no-textures"
 cp "$app/texture1.bmp" "$app/texture2.bmp" "$out/run/"
-if [ -z "${DISPLAY:-}" ]; then
-  DISPLAY=":$(cat "$build/xvfb.display")"
+# The keys and screenshots go to the build tree's private display, where the runner puts the
+# viewer; never to the caller's own.
+if [ ! -s "$build/xvfb.display" ]; then
+  echo "no private display started for $build" >&2
+  exit 1
 fi
+DISPLAY=":$(cat "$build/xvfb.display")"
 export DISPLAY
+unset WAYLAND_DISPLAY
 
 failures=0
 fail() {
@@ -78,13 +82,30 @@ centre_brightness() {
   import -window root -crop 128x128+448+320 +repage -format '%[fx:mean]' info: 2>/dev/null
 }
 
+# Waits until the picture stops changing: two screenshots a moment apart alike (up to 30 s), so
+# that the frames of a scroll still under way have all been drawn, however busy the machine.
+wait_still() {
+  import -window root -depth 8 "$out/still-a.ppm"
+  for _ in $(seq 1 100); do
+    sleep 0.3
+    import -window root -depth 8 "$out/still-b.ppm"
+    if [ "$(compare -metric AE "$out/still-a.ppm" "$out/still-b.ppm" null: 2>&1)" = 0 ]; then
+      rm -f "$out/still-a.ppm" "$out/still-b.ppm"
+      return 0
+    fi
+    mv "$out/still-b.ppm" "$out/still-a.ppm"
+  done
+  echo "the picture did not stop changing"
+  return 1
+}
+
 # Polls until something is drawn in the middle of the screen (up to 60 s).
 wait_drawn() {
   for _ in $(seq 1 300); do
     level=$(centre_brightness)
     if [ -n "$level" ] && awk -v l="$level" 'BEGIN { exit !(l > 0.05) }'; then
-      sleep 0.3 # a few more frames
-      return 0
+      wait_still # the first frame whole
+      return
     fi
     alive || return 1
     sleep 0.2
@@ -100,7 +121,7 @@ hold() {
   xdotool keydown "$1"
   sleep "$2"
   xdotool keyup "$1"
-  sleep 0.4 # the last frames of the scroll
+  wait_still
 }
 
 # Sets code to the viewer's exit code, waiting up to 30 s; empty when it is still running.
@@ -203,7 +224,7 @@ for step in $(seq 1 60); do
   previous="limit-$step"
 done
 xdotool keyup Right keyup Down
-sleep 0.4
+wait_still
 shot limit
 if [ "$at_limit" = yes ] && check frame ../limit.ppm "$limit_x" "$limit_y"; then
   pass "held right and down: the view stops with the map at ($limit_x, $limit_y), covering the whole screen"

@@ -25,28 +25,12 @@
 #include <vector>
 
 #include "tests/app/e2e_window.h"
+#include "tests/map_cells.h"
 
 namespace {
 
 constexpr int TILE = 48;
-constexpr int MAP = 60;
-
-// The map the viewer carries: cells holding tile number 1 (all others hold 0).
-constexpr int ONES[][2] = {
-    {0, 1},  {1, 4}, {1, 5},   {1, 6},   {1, 8},  {1, 9},   {1, 10},  {1, 12},  {1, 13},  {1, 14},  {1, 16},  {1, 17},
-    {1, 18}, {2, 5}, {2, 8},   {2, 12},  {2, 17}, {3, 5},   {3, 8},   {3, 9},   {3, 12},  {3, 13},  {3, 14},  {3, 17},
-    {4, 5},  {4, 8}, {4, 14},  {4, 17},  {5, 5},  {5, 8},   {5, 9},   {5, 10},  {5, 12},  {5, 13},  {5, 14},  {5, 17},
-    {7, 7},  {8, 8}, {11, 18}, {12, 14}, {15, 8}, {17, 19}, {25, 13}, {25, 14}, {25, 15}, {25, 16}, {25, 17},
-};
-
-int tile_at(int row, int column) {
-    for (const auto& one : ONES) {
-        if (one[0] == row && one[1] == column) {
-            return 1;
-        }
-    }
-    return 0;
-}
+constexpr int MAP = MAP_CELLS_SIDE;
 
 struct Image {
     int width = 0;
@@ -207,7 +191,7 @@ int check_frame(const char* shot_path, int scroll_x, int scroll_y) {
             if (x < 0 || y < 0 || x + BLOCK > shot.width || y + BLOCK > shot.height) {
                 continue;
             }
-            const int tile = tile_at(row, column);
+            const int tile = map_tile_at(row, column);
             const Color seen = mean(shot, x, y, BLOCK);
             ++checked;
             if (distance(seen, expected[tile]) > TOLERANCE) {
@@ -228,8 +212,8 @@ int check_frame(const char* shot_path, int scroll_x, int scroll_y) {
     int misplaced = 0;
     for (int row = scroll_y / TILE; row < MAP; ++row) {
         for (int column = scroll_x / TILE + 1; column < MAP; ++column) {
-            const int left = tile_at(row, column - 1);
-            const int right = tile_at(row, column);
+            const int left = map_tile_at(row, column - 1);
+            const int right = map_tile_at(row, column);
             int before, after;
             pixels_around(projection.x(column * TILE), &before, &after);
             const int y = static_cast<int>(projection.y(row * TILE + TILE / 2));
@@ -247,8 +231,8 @@ int check_frame(const char* shot_path, int scroll_x, int scroll_y) {
     }
     for (int row = scroll_y / TILE + 1; row < MAP; ++row) {
         for (int column = scroll_x / TILE; column < MAP; ++column) {
-            const int above = tile_at(row - 1, column);
-            const int below = tile_at(row, column);
+            const int above = map_tile_at(row - 1, column);
+            const int below = map_tile_at(row, column);
             int before, after;
             pixels_around(projection.y(row * TILE), &before, &after);
             const int x = static_cast<int>(projection.x(column * TILE + TILE / 2));

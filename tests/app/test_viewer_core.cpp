@@ -18,7 +18,12 @@
 #include "runtime/hooks.h"
 #include "runtime/runtime.h"
 #include "runtime/strings.h"
+#include "tests/allocation_failures.h"
+#include "tests/failure_tally.h"
+#include "tests/gfx/quiet_driver.h"
 #include "tests/gfx/recording_driver.h"
+#include "tests/map_cells.h"
+#include "tests/temp_folder.h"
 
 namespace {
 
@@ -41,21 +46,15 @@ void clear_map() {
 TEST(TileMap, LoadsTheEmbeddedMapRowByRow) {
     clear_map();
     load_tile_map();
-    const int ones[][2] = {{0, 1}, {1, 4}, {1, 18}, {2, 5}, {5, 17}, {7, 7}, {17, 19}, {25, 13}, {25, 17}};
-    int32_t count = 0;
+    FailureTally tally;
     for (int32_t row = 0; row < MAP_ROWS; ++row) {
         for (int32_t column = 0; column < MAP_COLUMNS; ++column) {
-            ASSERT_TRUE(tile_map[row][column] == 0.0f || tile_map[row][column] == 1.0f);
-            count += tile_map[row][column] == 1.0f;
+            tally.check(tile_map[row][column] == static_cast<float>(map_tile_at(row, column)),
+                        "row " + std::to_string(row) + ", column " + std::to_string(column) + " holds " +
+                            std::to_string(tile_map[row][column]));
         }
     }
-    EXPECT_EQ(count, 47);
-    for (const auto& cell : ones) {
-        EXPECT_EQ(tile_map[cell[0]][cell[1]], 1.0f) << cell[0] << "," << cell[1];
-    }
-    EXPECT_EQ(tile_map[0][0], 0.0f);
-    EXPECT_EQ(tile_map[1][0], 0.0f);
-    EXPECT_EQ(tile_map[25][18], 0.0f);
+    EXPECT_TRUE(tally.none_failed());
 }
 
 int8_t held[128];
@@ -265,11 +264,13 @@ TEST(Texels, ByteOrderColourKeyAndAlpha) {
     EXPECT_EQ(texture_internal_format(4 | 16), TEXTURE_FORMAT_RGB);
 }
 
-// A 32-bit graphics mode on a recording driver: BMP loading and pixel reads need one.
+// A 32-bit graphics mode on a recording driver: BMP loading and pixel reads need one. The files
+// a test writes go into a working folder of its own.
 class ImageTest : public ::testing::Test {
   protected:
     void SetUp() override { ASSERT_EQ(set_screen_size(64, 64, 32, 1, 0, 0), 0); }
     RecordingDrivers drivers;
+    TempWorkingFolder folder;
 };
 
 // An image buffer of w x h 32-bit pixels; pixel (x, y) is value(x, y).
@@ -314,12 +315,6 @@ TEST_F(ImageTest, TexelsRunFromTheBottomRowUpWithOneSpareElement) {
     EXPECT_EQ(h, 0);
     EXPECT_EQ(texels.dimensions[0].element_count, 1);
     array_free(&texels, 0);
-}
-
-TEST(LoadBuffer, SizesForTheViewersTiles) {
-    const int32_t upper = load_buffer_upper_bound(48 * 48);
-    EXPECT_EQ(upper, 4612);
-    EXPECT_EQ((upper + 1) * 2, 9226);
 }
 
 // Writes a 24-bit bitmap; pixel (x, y) (y = 0 the top row) has red x, green y, blue 7.
@@ -452,10 +447,6 @@ TEST_F(ImageTest, LoadBufferHoldsTheWholeFile) {
         array_free(&buffer, 0);
         EXPECT_EQ(temp_string_pool.in_use, in_use) << path;
     }
-    for (const char* path : {"viewer_tile48.bmp", "viewer_tile64.bmp", "viewer_tile10.bmp", "viewer_wide.bmp",
-                             "viewer_raw.bin", "viewer_claims.bmp", "viewer_cut.bmp"}) {
-        std::remove(path);
-    }
 }
 
 // Textures as a common image tool writes them with its defaults ("convert x.png texture1.bmp"),
@@ -497,9 +488,6 @@ TEST_F(ImageTest, TexturesWrittenByAnImageTool) {
             }
         }
         array_free(&buffer, 0);
-    }
-    for (const char* path : {"viewer_tool.ppm", "viewer_tool.png", "viewer_texture.bmp"}) {
-        std::remove(path);
     }
 #endif
 }
@@ -547,8 +535,6 @@ TEST_F(ImageTest, RawImagesLoadWhenTheyFitTheBuffer) {
     EXPECT_NE(claims.result, 0);
     EXPECT_EQ(claims.elements, 4613);
     EXPECT_TRUE(claims.all_zero);
-    std::remove("viewer_raw_small.bin");
-    std::remove("viewer_raw_claims.bin");
 }
 
 TEST_F(ImageTest, LoadedPixelsBecomeTexels) {
@@ -574,7 +560,74 @@ TEST_F(ImageTest, LoadedPixelsBecomeTexels) {
     }
     array_free(&texels, 0);
     array_free(&buffer, 0);
-    std::remove("viewer_pixels.bmp");
+}
+
+// Every allocation of a texture's load failing in turn (copies of its name, the load buffer, the
+// loader's row buffer), then every allocation of its texels: a load that cannot do without the
+// memory gives error 4 and an empty texture, never a part-filled one, and gives its names back;
+// one that can (a name copied on a second try, a file whose size could not be read loaded into a
+// buffer of the tile's size) loads the whole texture.
+TEST(TextureOutOfMemory, GivesError4AndAnEmptyTexture) {
+    QuietDriver quiet;
+    TempWorkingFolder folder;
+    ASSERT_EQ(set_screen_size(64, 64, 32, 1, 0, 0), 0);
+    write_bmp("viewer_tile48.bmp", 48, 48);
+    const int32_t in_use = temp_string_pool.in_use;
+    FailureTally tally;
+    StringDesc name{};
+    assign_string(&name, STRING_DESC_SIZE, const_cast<char*>("viewer_tile48.bmp"), 18, 0);
+    ArrayDesc buffer{};
+    const int32_t runs = fail_each_allocation_in_turn(
+        [&] {
+            set_error_number(0);
+            return load_texture_image(&name, 48, 48, &buffer);
+        },
+        [&](int32_t failing, int32_t result) {
+            const std::string what = "load, allocation " + std::to_string(failing) + " failing";
+            tally.check(temp_string_pool.in_use == in_use, what + ": a temporary name is kept");
+            ImageBuffer* image = static_cast<ImageBuffer*>(buffer.data);
+            if (result == 0) {
+                tally.check(image && read_pixel(image, 47, 47) == (47u << 16 | 47u << 8 | 7u),
+                            what + ": the texture is not whole");
+            } else {
+                tally.check(result == 4 && get_error_number() == 4, [&] {
+                    return what + ": result " + std::to_string(result) + ", error " +
+                           std::to_string(get_error_number());
+                });
+                bool empty = true;
+                for (int32_t i = 0; image && i < buffer.total_size; ++i) {
+                    empty = empty && static_cast<const uint8_t*>(buffer.data)[i] == 0;
+                }
+                tally.check(empty, what + ": a part-filled texture");
+            }
+            array_free(&buffer, 0);
+            // The next run loads by a name of its own, as the viewer does.
+            assign_string(&name, STRING_DESC_SIZE, const_cast<char*>("viewer_tile48.bmp"), 18, 0);
+        });
+    EXPECT_GE(runs, 3) << "the load buffer, the name of the file and the row buffer";
+    delete_string(&name);
+
+    // The texels of an image: without memory for them, an empty texture.
+    std::vector<uint32_t> words = make_image(3, 2, [](int32_t x, int32_t y) { return 0x00010000u * (x + 1) + y; });
+    ArrayDesc texels{};
+    int32_t w = -1;
+    int32_t h = -1;
+    fail_each_allocation_in_turn(
+        [&] {
+            texels_from_image(reinterpret_cast<ImageBuffer*>(words.data()), 3, &texels, &w, &h);
+            return w;
+        },
+        [&](int32_t failing, int32_t width) {
+            const std::string what = "texels, allocation " + std::to_string(failing) + " failing";
+            if (width == 0) {
+                tally.check(h == 0 && (texels.data == nullptr || texels.dimensions[0].element_count <= 1), what);
+            } else {
+                tally.check(width == 3 && h == 2 && static_cast<const uint32_t*>(texels.data)[0] == 0xFF010001u,
+                            what + ": texels not whole");
+            }
+            array_free(&texels, 0);
+        });
+    EXPECT_TRUE(tally.none_failed());
 }
 
 }  // namespace

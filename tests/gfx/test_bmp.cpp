@@ -10,7 +10,6 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -21,7 +20,11 @@
 #include "gfx/state.h"
 #include "runtime/runtime.h"
 #include "runtime/strings.h"
+#include "tests/allocation_failures.h"
+#include "tests/failure_tally.h"
+#include "tests/gfx/quiet_driver.h"
 #include "tests/gfx/recording_driver.h"
+#include "tests/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -244,18 +247,6 @@ struct Buffer {
 
 class BmpTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::random_device random;
-        dir = fs::temp_directory_path() /
-              ("tileview_bmp_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
-               std::to_string(random()));
-        fs::create_directories(dir);
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
-    }
-
     std::string write(const std::string& name, const std::vector<uint8_t>& bytes) {
         const std::string path = (dir / name).string();
         FILE* f = std::fopen(path.c_str(), "wb");
@@ -295,7 +286,8 @@ class BmpTest : public ::testing::Test {
     }
 
     RecordingDrivers drivers;
-    fs::path dir;
+    TempFolder temp;
+    fs::path dir = temp.path;
 };
 
 TEST_F(BmpTest, TrueColourFileIntoAThirtyTwoBitImage) {
@@ -356,8 +348,8 @@ TEST_F(BmpTest, EveryFileDepthIntoEveryPixelFormat) {
             Buffer buffer(c.width, c.height, depth / 8);
             const int32_t result = load(write("f.bmp", file), buffer.image());
             if (c.bits > 8 && depth == 8) {
-                EXPECT_EQ(result, 1);  // no true colour in an indexed mode, found after the header
-                EXPECT_EQ(buffer.image()->width_x8, c.width * 8);
+                EXPECT_EQ(result, 1);  // no true colour in an indexed mode; the buffer stays as it was
+                EXPECT_EQ(buffer.image()->width_x8, 0);
                 EXPECT_TRUE(driver_calls.empty());
                 continue;
             }
@@ -474,10 +466,11 @@ TEST_F(BmpTest, RawImages) {
     Buffer buffer(2, 1, 4);
     ASSERT_EQ(load(write("a.raw", raw), buffer.image()), 0);
     EXPECT_EQ(buffer.bytes, (std::vector<uint8_t>{0x10, 0, 1, 0, 9, 8, 7, 6, 0, 0, 0, 0}));
-    // A shorter file than its length is accepted up to its end.
+    // A shorter file than its length is cut short: the bytes up to its end stay, and the load
+    // says it was truncated.
     raw.resize(raw.size() - 3);
     Buffer partial(2, 1, 4);
-    ASSERT_EQ(load(write("b.raw", raw), partial.image()), 0);
+    ASSERT_EQ(load(write("b.raw", raw), partial.image()), 3);
     EXPECT_EQ(partial.bytes[4], 9);
     EXPECT_EQ(partial.bytes[5], 0);
 
@@ -498,6 +491,11 @@ TEST_F(BmpTest, RawImages) {
     EXPECT_EQ(gfx_state->dirty_lines[199], 0xFF);
     EXPECT_EQ(calls_of("lock").size(), 1u);
     EXPECT_EQ(calls_of("unlock").size(), 1u);
+    // The same on the screen: a file shorter than its length is truncated.
+    screen.resize(screen.size() - 10);
+    screen[1] = 100;
+    ASSERT_EQ(load(write("c2.raw", screen), nullptr), 3);
+    EXPECT_EQ(gfx_state->pages[0][89], 90);
 
     // A palette after the data replaces the whole palette and is sent; data beyond the
     // screen's size is not written.
@@ -641,16 +639,20 @@ TEST_F(BmpTest, ErrorsAndTheirNumbers) {
     file = encode(short_palette);
     EXPECT_EQ(load(write("cutpal.bmp", std::vector<uint8_t>(file.begin(), file.begin() + 60)), nullptr), 3);
 
-    // Direct colour in a mode of one byte per pixel: 1, found after the header is written.
+    // Direct colour in a mode of one byte per pixel: 1, and the destination is left as it was.
     for (uint32_t bits : {16u, 24u, 32u}) {
         mode(8);
         Bmp direct = base;
         direct.bits = bits;
         Buffer buffer(4, 4, 1);
+        std::memset(buffer.bytes.data(), 0xA5, buffer.bytes.size());
+        const std::vector<uint8_t> before = buffer.bytes;
         EXPECT_EQ(load(write("d.bmp", direct), buffer.image()), 1) << bits;
-        EXPECT_EQ(buffer.image()->width_x8, 32) << bits;
+        EXPECT_EQ(buffer.bytes, before) << bits;
         EXPECT_TRUE(driver_calls.empty()) << bits;
     }
+
+    // No memory for the load's buffers: BmpOutOfMemory below.
 
     // Without a mode: a bitmap fails with 1, also into a buffer.
     set_screen_mode(0, 0, 0, 0, 0);
@@ -817,6 +819,7 @@ uint32_t in_mode(uint32_t colour, int32_t depth) {
 // 8-, 16- and 32-bit images and onto the screen: the same colours whatever the form (palette
 // indices in 8-bit modes, where direct-colour files give 1).
 TEST_F(BmpTest, EveryHeaderFormAndDepth) {
+    FailureTally tally;
     for (const uint32_t info_size : {12u, 16u, 40u, 52u, 56u, 64u, 108u, 124u}) {
         for (const uint32_t bits : {1u, 2u, 4u, 8u, 16u, 24u, 32u}) {
             for (const bool top_down : {false, true}) {
@@ -825,9 +828,11 @@ TEST_F(BmpTest, EveryHeaderFormAndDepth) {
                 }
                 for (const int32_t depth : {8, 16, 32}) {
                     for (const bool screen : {false, true}) {
-                        SCOPED_TRACE(testing::Message() << "header " << info_size << ", " << bits << " bits"
-                                                        << (top_down ? ", top-down" : "") << ", mode " << depth
-                                                        << (screen ? ", screen" : ", image"));
+                        const std::string what =
+                            (testing::Message()
+                             << "header " << info_size << ", " << bits << " bits" << (top_down ? ", top-down" : "")
+                             << ", mode " << depth << (screen ? ", screen" : ", image"))
+                                .GetString();
                         mode(depth);
                         Bmp bmp;
                         bmp.info_size = info_size;
@@ -850,17 +855,23 @@ TEST_F(BmpTest, EveryHeaderFormAndDepth) {
                         const int32_t bpp = depth / 8;
                         Buffer buffer(7, 5, bpp);
                         const int32_t result = load(write("f.bmp", bmp), screen ? nullptr : buffer.image());
-                        if (bits > 8 && depth == 8) {
-                            EXPECT_EQ(result, 1);
+                        const int32_t want_result = bits > 8 && depth == 8 ? 1 : 0;
+                        if (result != want_result) {
+                            tally.check(false, what + ": result " + std::to_string(result));
                             continue;
                         }
-                        ASSERT_EQ(result, 0);
-                        if (!screen) {
-                            EXPECT_EQ(buffer.image()->width_x8, 7 * 8);
-                            EXPECT_EQ(buffer.image()->height, 5);
+                        if (result != 0) {
+                            tally.check(true, what);
+                            continue;
                         }
-                        for (int32_t y = 0; y < 5; ++y) {
-                            for (int32_t x = 0; x < 7; ++x) {
+                        if (!screen && (buffer.image()->width_x8 != 7 * 8 || buffer.image()->height != 5)) {
+                            tally.check(false, what + ": header " + std::to_string(buffer.image()->width_x8 >> 3) +
+                                                   " x " + std::to_string(buffer.image()->height));
+                            continue;
+                        }
+                        std::string wrong;
+                        for (int32_t y = 0; y < 5 && wrong.empty(); ++y) {
+                            for (int32_t x = 0; x < 7 && wrong.empty(); ++x) {
                                 const uint32_t p = bmp.pixel(x, y);
                                 const uint32_t colour = bits <= 8 ? bmp.palette[p] : bits == 16 ? colour_of_555(p) : p;
                                 const uint32_t want = depth == 8 ? p : in_mode(colour, depth);
@@ -870,14 +881,20 @@ TEST_F(BmpTest, EveryHeaderFormAndDepth) {
                                 } else {
                                     got = buffer.at(x, y);
                                 }
-                                ASSERT_EQ(got, want) << x << ", " << y;
+                                if (got != want) {
+                                    wrong = (testing::Message() << ": pixel (" << x << ", " << y << ") is 0x"
+                                                                << std::hex << got << ", not 0x" << want)
+                                                .GetString();
+                                }
                             }
                         }
+                        tally.check(wrong.empty(), what + wrong);
                     }
                 }
             }
         }
     }
+    EXPECT_TRUE(tally.none_failed());
 }
 
 // Colour masks (compression 3, or 6 with an alpha mask) in the header or after a 40-byte one:
@@ -1022,7 +1039,25 @@ TEST_F(BmpTest, RunLengthCodes) {
         {"a run past the image", 8, {0, 2, 0, 4, 1, 9, 0, 1}, 3, {"000000", "000000", "000000", "000000"}},
         {"a move past the row's padding", 8, {0, 2, 9, 0, 0, 1}, 3, {"000000", "000000", "000000", "000000"}},
         {"a move past the image", 8, {0, 2, 0, 5, 0, 1}, 3, {"000000", "000000", "000000", "000000"}},
-        {"cut short: the rows ended stay", 8, {6, 1, 0, 0, 6, 2}, 3, {"000000", "000000", "000000", "111111"}},
+        // Codes that end early keep every pixel read, the row under way included; only codes
+        // that reached the last row's end load whole without the end marks.
+        {"cut short: the rows read stay", 8, {6, 1, 0, 0, 6, 2}, 3, {"000000", "000000", "222222", "111111"}},
+        {"cut inside a row", 8, {6, 1, 0, 0, 4, 2}, 3, {"000000", "000000", "222200", "111111"}},
+        {"ends with the last row's pixels",
+         8,
+         {6, 1, 0, 0, 6, 2, 0, 0, 6, 3, 0, 0, 6, 4},
+         0,
+         {"444444", "333333", "222222", "111111"}},
+        {"4 bits: ends with the last row's pixels",
+         4,
+         {6, 0x11, 0, 0, 6, 0x22, 0, 0, 6, 0x33, 0, 0, 6, 0x44},
+         0,
+         {"444444", "333333", "222222", "111111"}},
+        {"ends inside the last row",
+         8,
+         {6, 1, 0, 0, 6, 2, 0, 0, 6, 3, 0, 0, 3, 4},
+         3,
+         {"444000", "333333", "222222", "111111"}},
         {"cut inside an absolute run", 8, {6, 1, 0, 0, 0, 5, 1, 2}, 3, {"000000", "000000", "000000", "111111"}},
         {"cut inside a move", 8, {6, 1, 0, 0, 0, 2, 1}, 3, {"000000", "000000", "000000", "111111"}},
     };
@@ -1230,6 +1265,66 @@ TEST_F(BmpTest, SizeOfABitmapFileWithoutLoadingIt) {
         bmp_file_size(wrap_cstring(path.c_str(), 0), &width, &height);
         EXPECT_EQ(temp_string_pool.in_use, in_use) << path;
     }
+}
+
+// Every allocation of a load failing in turn (the file's name and the row buffer), into an image
+// and onto the screen: the load gives error 4 and leaves what was there before, palette
+// included; the file is closed and the temporary name given back.
+TEST(BmpOutOfMemory, GivesError4AndKeepsWhatWasThere) {
+    QuietDriver quiet;
+    TempFolder temp;
+    ASSERT_EQ(set_screen_size(64, 48, 8, 1, 0, 0), 0);
+    Bmp bmp;
+    bmp.width = 5;
+    bmp.height = 3;
+    bmp.palette = grey_ramp(16);
+    bmp.pixel = [](int32_t x, int32_t y) { return static_cast<uint32_t>(x + y * 5 + 1); };
+    const std::string path = temp / "a.bmp";
+    {
+        const std::vector<uint8_t> bytes = encode(bmp);
+        FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    }
+    FailureTally tally;
+    for (const bool screen : {false, true}) {
+        Buffer buffer(5, 3, 1);
+        std::memset(buffer.bytes.data(), 0xA5, buffer.bytes.size());
+        std::memset(gfx_state->pages[0], 0x5A, 64 * 48);
+        change_palette(-1, 0, 0, 0);
+        const std::vector<uint8_t> image_before = buffer.bytes;
+        const std::vector<uint8_t> page_before(gfx_state->pages[0], gfx_state->pages[0] + 64 * 48);
+        const std::vector<uint32_t> palette_before(gfx_state->palette, gfx_state->palette + 256);
+        const int32_t in_use = temp_string_pool.in_use;
+        const int32_t runs = fail_each_allocation_in_turn(
+            [&] {
+                set_error_number(0);
+                return load_bmp(wrap_cstring(path.c_str(), 0), screen ? nullptr : buffer.image());
+            },
+            [&](int32_t failing, int32_t result) {
+                const std::string what =
+                    std::string(screen ? "screen" : "image") + ", allocation " + std::to_string(failing) + " failing";
+                tally.check(temp_string_pool.in_use == in_use, what + ": the temporary name is kept");
+                if (failing == 0) {
+                    tally.check(result == 0, what + ": no load");
+                    return;
+                }
+                tally.check(result == 4 && get_error_number() == 4, [&] {
+                    return what + ": result " + std::to_string(result) + ", error " +
+                           std::to_string(get_error_number());
+                });
+                tally.check(buffer.bytes == image_before, what + ": the image changed");
+                tally.check(std::equal(page_before.begin(), page_before.end(), gfx_state->pages[0]),
+                            what + ": the screen changed");
+                tally.check(std::equal(palette_before.begin(), palette_before.end(), gfx_state->palette),
+                            what + ": the palette changed");
+            });
+        EXPECT_GE(runs, 2) << (screen ? "screen" : "image") << ": the name and the row buffer";
+    }
+    EXPECT_TRUE(tally.none_failed());
+    std::error_code error;
+    EXPECT_TRUE(fs::remove(path, error)) << "the file is still open";
 }
 
 }  // namespace

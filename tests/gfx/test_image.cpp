@@ -11,6 +11,7 @@
 #include "gfx/state.h"
 #include "runtime/runtime.h"
 #include "tests/gfx/recording_driver.h"
+#include "tests/sanitizer_only.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ TEST(MemoryRoutines, CopyAndFillMatchTheCLibraryForEveryCountAndAlignment) {
 // the address-sanitizer build the routines check the ranges they touch first, so an overrun
 // through them is reported like one through memcpy or memset.
 TEST(MemoryRoutinesDeathTest, OverrunsThroughTheMmxRoutinesAreReportedBySanitizedBuilds) {
-#if defined(__SANITIZE_ADDRESS__)
+    SKIP_WITHOUT_ADDRESS_SANITIZER();
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     std::vector<uint8_t> big(64, 0x11);
     const auto copy_into_small = [&big] {
@@ -121,9 +122,6 @@ TEST(MemoryRoutinesDeathTest, OverrunsThroughTheMmxRoutinesAreReportedBySanitize
     uint8_t exact[64];
     mmx_mem_copy(exact, big.data(), sizeof exact);
     mmx_mem_fill(exact, 0, sizeof exact);
-#else
-    GTEST_SKIP() << "only the address-sanitizer build checks the ranges";
-#endif
 }
 
 TEST(NoMode, OperationsReturnTheirNoModeValues) {
@@ -135,8 +133,13 @@ TEST(NoMode, OperationsReturnTheirNoModeValues) {
     EXPECT_EQ(query_last_point(2), 0.0f);
     EXPECT_EQ(map_coordinate(5, 0), 0.0f);
     EXPECT_EQ(rgb_to_pixel(0x123456, 1, 2, 3), 0x123456u);
-    EXPECT_NE(mem_copy, nullptr);
-    EXPECT_NE(mem_fill, nullptr);
+    // The memory routines serve before any mode has chosen them.
+    uint8_t row[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    uint8_t copy[8] = {};
+    EXPECT_EQ(mem_copy(copy + 1, row, 6), copy + 1);
+    EXPECT_EQ(std::vector<uint8_t>(copy, copy + 8), std::vector<uint8_t>({0, 1, 2, 3, 4, 5, 6, 0}));
+    EXPECT_EQ(mem_fill(copy, 0x1A5, 3), copy);
+    EXPECT_EQ(std::vector<uint8_t>(copy, copy + 8), std::vector<uint8_t>({0xA5, 0xA5, 0xA5, 3, 4, 5, 6, 0}));
 }
 
 TEST(Corners, SortedPairwise) {

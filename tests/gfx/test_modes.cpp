@@ -1,5 +1,5 @@
 // Mode sets: geometry and depth normalisation, argument checks, driver selection, teardown,
-// hooks, the exit handler and the window title.
+// hooks, the exit handler, the window title, and memory that runs out.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -13,6 +13,9 @@
 #include "runtime/hooks.h"
 #include "runtime/runtime.h"
 #include "runtime/strings.h"
+#include "tests/allocation_failures.h"
+#include "tests/failure_tally.h"
+#include "tests/gfx/quiet_driver.h"
 #include "tests/gfx/recording_driver.h"
 
 namespace {
@@ -344,8 +347,9 @@ TEST_F(ModeTest, ResetLoadsTheDefaultPaletteThroughTheDriver) {
     EXPECT_TRUE(calls_of("set_palette").empty());
 }
 
-// graphics_exit is registered after every successful mode set: at exit the newest registration
-// shuts the mode down and every older one finds no mode and does nothing.
+// graphics_exit is registered with the C library once per process, at the first successful mode
+// set: a program that changes modes in a loop does not grow the table of exit handlers, and at
+// exit the one registration leaves graphics.
 void report_exits(const char* who) {
     size_t exits = 0;
     for (const DriverCall& call : driver_calls) {
@@ -355,20 +359,24 @@ void report_exits(const char* who) {
     std::fflush(stderr);
 }
 
-TEST_F(ModeTest, ExitHandlerRunsOncePerRegistrationAndOnlyTheFirstActs) {
+TEST_F(ModeTest, ExitHandlerIsRegisteredOncePerProcess) {
+    // A process of its own, whatever the tests before this one registered.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             static RecordingDrivers* drivers = new RecordingDrivers();
             (void)drivers;
-            // Exit handlers run newest first: the second mode set's graphics_exit, then A, then
-            // the first mode set's graphics_exit, then B.
+            // Exit handlers run newest first: A, then graphics_exit (registered by the first
+            // mode set only), then B. Each mode set after the first stops a driver: 300 exits.
             register_exit_handler([] { report_exits("B"); });
             set_screen_mode(13, 0, 1, 0, 0);
             register_exit_handler([] { report_exits("A"); });
-            set_screen_mode(18, 0, 1, 0, 0);  // stops the first driver: one exit
+            for (int32_t i = 0; i < 300; ++i) {
+                set_screen_mode(i % 2 ? 13 : 18, 0, 1, 0, 0);
+            }
             std::exit(0);
         },
-        ::testing::ExitedWithCode(0), "A exits=2 state=null\\s*B exits=2 state=null");
+        ::testing::ExitedWithCode(0), "A exits=300 state=set\\s*B exits=301 state=null");
 }
 
 TEST_F(ModeTest, WindowTitleDefaultsToTheProgramNameAndKeepsAnEarlierTitle) {
@@ -407,6 +415,55 @@ TEST_F(ModeTest, WindowTitleDefaultsToTheProgramNameAndKeepsAnEarlierTitle) {
     EXPECT_STREQ(window_title, "");
     EXPECT_EQ(temp_string_pool.in_use, in_use);
     window_title = nullptr;
+}
+
+// Every allocation of a mode set failing in turn (the state record, the page table, each page,
+// the row table and the other tables): the set gives error 4, the mode that ran before has
+// ended, no mode is left half made and the console has its operations back; the next set works.
+// (Whatever a failed set did not give back, the host build's leak check reports at exit.)
+TEST(ModeSetOutOfMemory, GivesError4AndLeavesNoModeBehind) {
+    QuietDriver quiet;
+    struct Case {
+        const char* what;
+        int32_t mode;  // numbered, or 0 for a mode by size
+        int32_t width, height, depth, pages;
+    };
+    const Case cases[] = {
+        {"320 x 200 x 8, one page", 0, 320, 200, 8, 1},
+        {"640 x 480 x 32, three pages", 0, 640, 480, 32, 3},
+        {"mode 2, double scan", 2, 0, 0, 0, 2},
+    };
+    FailureTally tally;
+    for (const Case& c : cases) {
+        const auto set = [&c] {
+            return c.mode ? set_screen_mode(c.mode, 0, c.pages, 0, 0)
+                          : set_screen_size(c.width, c.height, c.depth, c.pages, 0, 0);
+        };
+        ASSERT_EQ(set_screen_size(64, 48, 16, 1, 0, 0), 0);  // the mode that runs before
+        const int32_t runs = fail_each_allocation_in_turn(
+            [&] {
+                set_error_number(0);
+                return set();
+            },
+            [&](int32_t failing, int32_t result) {
+                const std::string what = std::string(c.what) + ", allocation " + std::to_string(failing) + " failing";
+                if (failing == 0) {
+                    tally.check(result == 0 && gfx_state != nullptr, what);
+                    return;
+                }
+                tally.check(result == 4 && get_error_number() == 4, [&] {
+                    return what + ": result " + std::to_string(result) + ", error " +
+                           std::to_string(get_error_number());
+                });
+                tally.check(gfx_state == nullptr && console_hooks.key_hit == nullptr, what + ": a mode is left");
+                tally.check(QuietDriver::stops == QuietDriver::starts, what + ": the previous driver still runs");
+                tally.check(set() == 0 && gfx_state != nullptr, what + ": the next mode set fails");
+                tally.check(set_screen_size(64, 48, 16, 1, 0, 0) == 0, what + ": no mode to run before the next");
+            });
+        EXPECT_GE(runs, 9 + c.pages) << c.what << ": fewer allocations failed than the mode has parts";
+        ASSERT_EQ(set_screen_mode(0, 0, 0, 0, 0), 0);
+    }
+    EXPECT_TRUE(tally.none_failed());
 }
 
 TEST(ProgramName, IsTheFileNameWithoutDirectory) {

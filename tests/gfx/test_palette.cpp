@@ -9,6 +9,7 @@
 #include "gfx/palette.h"
 #include "gfx/state.h"
 #include "tests/gfx/recording_driver.h"
+#include "tests/sanitizer_only.h"
 
 namespace {
 
@@ -100,8 +101,11 @@ TEST(LzwDecode, HostileStreams) {
     const Decoded d = decode(pack({'q', 4000, 4095}), 100);
     EXPECT_EQ(d.result, 0);
     EXPECT_EQ(std::string(d.bytes.begin(), d.bytes.end()), "qqq");
+}
 
-    // Random bytes: any result, but within both buffers (checked by the sanitizer).
+// Random bytes: any result, but within both buffers.
+TEST(LzwDecode, RandomStreamsStayWithinBothBuffers) {
+    SKIP_WITHOUT_ADDRESS_SANITIZER();
     std::mt19937 random(12345);
     for (int round = 0; round < 200; ++round) {
         std::vector<uint8_t> noise(static_cast<size_t>(random() % 600));

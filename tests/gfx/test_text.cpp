@@ -18,6 +18,7 @@
 #include "gfx/text.h"
 #include "runtime/console.h"
 #include "runtime/hooks.h"
+#include "tests/failure_tally.h"
 #include "tests/gfx/recording_driver.h"
 
 namespace {
@@ -548,6 +549,7 @@ TEST_F(TextTest, SetTextSizeInA640x480Mode) {
 // Every numbered mode's grid, and every grid set_text_size accepts in it, lies within the page;
 // printing a full screen and a tab in the last cell of each mode stays within it too.
 TEST_F(TextTest, EveryGridFitsItsPage) {
+    FailureTally tally;
     for (int32_t mode = 1; mode < MODE_TABLE_SIZE; ++mode) {
         if (mode_table[mode].width == -1) {
             continue;
@@ -568,12 +570,16 @@ TEST_F(TextTest, EveryGridFitsItsPage) {
                 const int32_t text_rows = s->text_rows;
                 gfx_set_text_size(cols, rows);
                 if (s->font != font || s->text_cols != text_cols || s->text_rows != text_rows) {
-                    ASSERT_LE(s->text_cols * 8, s->width) << cols << " x " << rows;
-                    ASSERT_LE(s->text_rows * s->font->height, s->height) << cols << " x " << rows;
+                    tally.check(s->text_cols * 8 <= s->width && s->text_rows * s->font->height <= s->height,
+                                "mode " + std::to_string(mode) + ", " + std::to_string(cols) + " x " +
+                                    std::to_string(rows) + " gives a grid of " + std::to_string(s->text_cols) + " x " +
+                                    std::to_string(s->text_rows) + " cells of " + std::to_string(s->font->height) +
+                                    " rows");
                 }
             }
         }
     }
+    EXPECT_TRUE(tally.none_failed());
 }
 
 TEST_F(TextTest, SetColorFollowsTheModesColourRules) {

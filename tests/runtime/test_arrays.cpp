@@ -5,6 +5,7 @@
 #include "runtime/arrays.h"
 #include "runtime/runtime.h"
 #include "runtime/strings.h"
+#include "tests/sanitizer_only.h"
 
 namespace {
 
@@ -216,6 +217,7 @@ TEST_F(Arrays, StringElementsAreFreedWithTheArray) {
 }
 
 TEST_F(Arrays, StringWalkStaysInsideTheBlock) {
+    SKIP_WITHOUT_ADDRESS_SANITIZER();
     // Elements too small for a StringDesc: the walk must not run past the block.
     ASSERT_EQ(array_alloc(&d, 1, 1, 1, 0, 2), 0);
     array_free(&d, 1);

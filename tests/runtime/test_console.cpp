@@ -202,6 +202,7 @@ class Console : public ::testing::Test {
         console_window_handle = nullptr;
         timer_source = 0;
         timer_scale = 0.0;
+        console_output_record = {0, 0};
         in_use_before = temp_string_pool.in_use;
     }
     void TearDown() override {

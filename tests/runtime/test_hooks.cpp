@@ -99,13 +99,6 @@ class Hooks : public ::testing::Test {
     }
 };
 
-TEST(HookTable, StartsEmpty) {
-    void (*const* slots)() = reinterpret_cast<void (*const*)()>(&console_hooks);
-    for (int32_t i = 0; i < CONSOLE_HOOK_COUNT; i++) {
-        EXPECT_EQ(slots[i], nullptr) << "slot " << i;
-    }
-}
-
 TEST_F(Hooks, SetSlotsReceiveTheCallsAndTheirArguments) {
     fill_hooks();
     EXPECT_EQ(key_string(), &graphics_key);

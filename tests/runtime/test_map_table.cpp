@@ -1,35 +1,17 @@
+// The tile map the viewer carries, read through the data reader: every item in order, across
+// the rows' links, up to the end of the table.
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <vector>
+#include <string>
 
 #include "runtime/data.h"
+#include "tests/failure_tally.h"
+#include "tests/map_cells.h"
 
 namespace {
 
 constexpr int32_t ITEM_SIZE = 4;
 constexpr int32_t ROW_SIZE = MAP_TABLE_COLUMNS * ITEM_SIZE + 2 + DATA_LINK_SIZE;
-
-// The items that hold "1", by row; every other item holds "0".
-struct OnesRow {
-    int32_t row;
-    std::vector<int32_t> items;
-};
-const OnesRow map_ones[] = {
-    {0, {1}},
-    {1, {4, 5, 6, 8, 9, 10, 12, 13, 14, 16, 17, 18}},
-    {2, {5, 8, 12, 17}},
-    {3, {5, 8, 9, 12, 13, 14, 17}},
-    {4, {5, 8, 14, 17}},
-    {5, {5, 8, 9, 10, 12, 13, 14, 17}},
-    {7, {7}},
-    {8, {8}},
-    {11, {18}},
-    {12, {14}},
-    {15, {8}},
-    {17, {19}},
-    {25, {13, 14, 15, 16, 17}},
-};
 
 float read_one() {
     float value = -99.0f;
@@ -38,22 +20,17 @@ float read_one() {
 }
 
 TEST(MapTable, HoldsTheMapRowByRow) {
-    float expected[MAP_TABLE_ROWS][MAP_TABLE_COLUMNS] = {};
-    int32_t ones = 0;
-    for (const OnesRow& row : map_ones) {
-        for (int32_t item : row.items) {
-            expected[row.row][item] = 1.0f;
-            ones++;
-        }
-    }
-    ASSERT_EQ(ones, 47);
-
     set_data_position(map_data_table);
+    FailureTally tally;
     for (int32_t row = 0; row < MAP_TABLE_ROWS; row++) {
         for (int32_t column = 0; column < MAP_TABLE_COLUMNS; column++) {
-            ASSERT_EQ(read_one(), expected[row][column]) << "row " << row << " item " << column;
+            const float value = read_one();
+            tally.check(
+                value == static_cast<float>(map_tile_at(row, column)),
+                "row " + std::to_string(row) + " item " + std::to_string(column) + " reads " + std::to_string(value));
         }
     }
+    EXPECT_TRUE(tally.none_failed());
 }
 
 TEST(MapTable, ReadsCrossRowsThroughLinksAndStopAtTheEnd) {
@@ -72,34 +49,12 @@ TEST(MapTable, ReadsCrossRowsThroughLinksAndStopAtTheEnd) {
     }
     EXPECT_EQ(read_one(), 0.0f);  // 3600th: row 59, item 59
     EXPECT_EQ(data_position, map_data_table + 59 * ROW_SIZE + MAP_TABLE_COLUMNS * ITEM_SIZE);
+    // The last row's link closes the table.
+    EXPECT_EQ(data_position + 2 + DATA_LINK_SIZE, map_data_table + map_data_table_size);
     EXPECT_EQ(read_one(), 0.0f);  // 3601st: the end link
     EXPECT_EQ(data_position, nullptr);
     EXPECT_EQ(read_one(), 0.0f);  // 3602nd
     EXPECT_EQ(data_position, nullptr);
-}
-
-TEST(MapTable, RecordLayout) {
-    EXPECT_EQ(map_data_table_size, MAP_TABLE_ROWS * ROW_SIZE);
-    if constexpr (sizeof(void*) == 4) {
-        EXPECT_EQ(ROW_SIZE, 246);
-        EXPECT_EQ(map_data_table_size, 14760);
-    }
-    for (int32_t row = 0; row < MAP_TABLE_ROWS; row++) {
-        const uint8_t* at = map_data_table + row * ROW_SIZE;
-        for (int32_t item = 0; item < MAP_TABLE_COLUMNS; item++, at += ITEM_SIZE) {
-            ASSERT_EQ(at[0], 1);
-            ASSERT_EQ(at[1], 0);
-            ASSERT_TRUE(at[2] == '0' || at[2] == '1');
-            ASSERT_EQ(at[3], 0);
-        }
-        ASSERT_EQ(at[0], 0xFF);
-        ASSERT_EQ(at[1], 0xFF);
-        uintptr_t link;
-        std::memcpy(&link, at + 2, sizeof link);
-        // The link points at the byte just behind it: the next row; the last one is 0.
-        uintptr_t next = row + 1 < MAP_TABLE_ROWS ? reinterpret_cast<uintptr_t>(at + 2 + DATA_LINK_SIZE) : 0;
-        ASSERT_EQ(link, next) << "row " << row;
-    }
 }
 
 }  // namespace

@@ -1,4 +1,7 @@
+// The host side of the console seam: terminal escape sequences decoded into console key bytes,
+// keys read from standard input up to its end, and what the host console does not have.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -86,34 +89,85 @@ std::string take_key_string() {
     return text;
 }
 
+// Runs `reads` in a child process whose standard input is a pipe holding `input`, and returns
+// what it saw. The terminal input state latches the end of the input for the rest of a process,
+// so the reads happen in a process of their own and the test can run again in this one.
+std::vector<std::string> read_in_child(const std::string& input, std::vector<std::string> (*reads)()) {
+    int input_pipe[2];
+    int report_pipe[2];
+    if (pipe(input_pipe) != 0 || pipe(report_pipe) != 0) {
+        ADD_FAILURE() << "no pipe";
+        return {};
+    }
+    // The input fits the pipe's buffer: it is all there, and ended, before the child reads.
+    if (write(input_pipe[1], input.data(), input.size()) != static_cast<ssize_t>(input.size())) {
+        ADD_FAILURE() << "the input did not fit the pipe";
+    }
+    close(input_pipe[1]);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(report_pipe[0]);
+        if (dup2(input_pipe[0], STDIN_FILENO) != STDIN_FILENO) {
+            std::_Exit(2);
+        }
+        close(input_pipe[0]);
+        // Each entry as its length and its bytes.
+        std::string report;
+        for (const std::string& seen : reads()) {
+            report += std::to_string(seen.size()) + ":" + seen;
+        }
+        const ssize_t written = write(report_pipe[1], report.data(), report.size());
+        std::_Exit(written == static_cast<ssize_t>(report.size()) ? 0 : 3);
+    }
+    close(input_pipe[0]);
+    close(report_pipe[1]);
+    std::string report;
+    char buffer[256];
+    ssize_t got;
+    while ((got = read(report_pipe[0], buffer, sizeof buffer)) > 0) {
+        report.append(buffer, static_cast<size_t>(got));
+    }
+    close(report_pipe[0]);
+    int status = -1;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the reading process ended with " << status;
+    std::vector<std::string> seen;
+    for (size_t at = 0; at < report.size();) {
+        const size_t colon = report.find(':', at);
+        if (colon == std::string::npos) {
+            break;
+        }
+        const size_t length = std::stoul(report.substr(at, colon - at));
+        seen.push_back(report.substr(colon + 1, length));
+        at = colon + 1 + length;
+    }
+    return seen;
+}
+
 // The host console reading a pipe on standard input, up to its end.
 TEST(PosixConsole, ReadsKeysFromStandardInput) {
-    int pipe_fds[2];
-    ASSERT_EQ(pipe(pipe_fds), 0);
-    int saved_stdin = dup(STDIN_FILENO);
-    ASSERT_GE(saved_stdin, 0);
-    ASSERT_EQ(dup2(pipe_fds[0], STDIN_FILENO), STDIN_FILENO);
-    close(pipe_fds[0]);
-    const char input[] = "\x1b[Dq\x1bOP\n\0z\x1b";
-    ASSERT_EQ(write(pipe_fds[1], input, sizeof input - 1), static_cast<ssize_t>(sizeof input - 1));
-    close(pipe_fds[1]);
-
-    EXPECT_NE(console_key_hit(), 0);
-    EXPECT_EQ(take_key_string(), "\xFF\x4B");
-    EXPECT_EQ(take_key_string(), "q");
-    EXPECT_EQ(console_wait_key(), 0x3B);
-    EXPECT_EQ(console_wait_key(), 13);
-    EXPECT_EQ(take_key_string(), std::string("\xFF\x03", 2));  // Ctrl+@ leaves the next key alone
-    EXPECT_EQ(console_wait_key(), 'z');
-    EXPECT_EQ(console_wait_key(), 27);
-    // The input has ended: no key is waiting and none will come.
-    EXPECT_EQ(console_key_hit(), 0);
-    EXPECT_EQ(take_key_string(), "");
-    EXPECT_EQ(console_wait_key(), -1);
-    EXPECT_EQ(temp_string_pool.in_use, 0);
-
-    dup2(saved_stdin, STDIN_FILENO);
-    close(saved_stdin);
+    const std::string input("\x1b[Dq\x1bOP\n\0z\x1b", 11);
+    const std::vector<std::string> seen = read_in_child(input, [] {
+        std::vector<std::string> seen;
+        seen.push_back(console_key_hit() != 0 ? "key waiting" : "no key");
+        seen.push_back(take_key_string());
+        seen.push_back(take_key_string());
+        seen.push_back(std::to_string(console_wait_key()));
+        seen.push_back(std::to_string(console_wait_key()));
+        seen.push_back(take_key_string());  // Ctrl+@ leaves the next key alone
+        seen.push_back(std::to_string(console_wait_key()));
+        seen.push_back(std::to_string(console_wait_key()));
+        // The input has ended: no key is waiting and none will come.
+        seen.push_back(console_key_hit() != 0 ? "key waiting" : "no key");
+        seen.push_back(take_key_string());
+        seen.push_back(std::to_string(console_wait_key()));
+        seen.push_back("temporaries in use: " + std::to_string(temp_string_pool.in_use));
+        return seen;
+    });
+    const std::vector<std::string> expected = {
+        "key waiting", "\xFF\x4B", "q",  std::to_string(0x3B),   "13", std::string("\xFF\x03", 2), "122", "27",
+        "no key",      "",         "-1", "temporaries in use: 0"};
+    EXPECT_EQ(seen, expected);
 }
 
 // Waiting for a fresh key ends once standard input has ended, after the keys still in it.

@@ -5,6 +5,7 @@
 
 #include "gfx/drivers/pacing.h"
 #include "gfx/drivers/sdl/sdl_window.h"
+#include "gfx/drivers/sdl/sdl_x11.h"
 #include "gfx/state.h"
 
 SDL_Surface* sdl_surface = nullptr;
@@ -135,6 +136,9 @@ void sdl_window_restore() {
     SdlWindowState& w = sdl_window_state;
     w.blitter = nullptr;
     sdl_surface = nullptr;
+    if (sdl_x11_display_lost()) {
+        w.window = nullptr;  // on a broken connection: let go, never destroyed
+    }
     if (w.window) {
         if (w.fullscreen) {
             SDL_SetWindowFullscreen(w.window, 0);

@@ -5,6 +5,7 @@
 
 #include "gfx/drivers/pacing.h"
 #include "gfx/drivers/sdl/sdl_window.h"
+#include "gfx/drivers/sdl/sdl_x11.h"
 #include "gfx/state.h"
 
 SDL_GLContext sdl_gl_context = nullptr;
@@ -89,26 +90,39 @@ int32_t sdl_opengl_window_setup() {
 
 void sdl_opengl_restore_mode() {
     SdlWindowState& w = sdl_window_state;
-    if (w.fullscreen && w.window) {
+    if (w.fullscreen && w.window && !sdl_x11_display_lost()) {
         SDL_SetWindowFullscreen(w.window, 0);
     }
 }
 
 void sdl_opengl_exit() {
     SdlWindowState& w = sdl_window_state;
-    if (sdl_gl_context) {
-        SDL_GL_MakeCurrent(w.window, nullptr);
-        SDL_GL_DeleteContext(sdl_gl_context);
-        sdl_gl_context = nullptr;
-    }
-    sdl_opengl_restore_mode();
+    // A broken display connection takes no more calls: the context and the window are left.
+    sdl_x11_guard([&] {
+        if (sdl_gl_context) {
+            SDL_GL_MakeCurrent(w.window, nullptr);
+            SDL_GL_DeleteContext(sdl_gl_context);
+            sdl_gl_context = nullptr;
+        }
+        sdl_opengl_restore_mode();
+    });
+    sdl_gl_context = nullptr;
     sdl_window_layer_exit();  // destroys the window and stops video
 }
 
 void sdl_opengl_flip() {
-    sdl_pump_events();
-    if (gfx_state && gfx_state->key_states) {
-        sdl_read_key_states(gfx_state->key_states);
+    if (!sdl_window_state.window || sdl_x11_display_lost()) {
+        return;  // the display has gone: nothing is shown any more
     }
-    SDL_GL_SwapWindow(sdl_window_state.window);
+    const bool kept = sdl_x11_guard([] {
+        sdl_pump_events();
+        if (gfx_state && gfx_state->key_states) {
+            sdl_read_key_states(gfx_state->key_states);
+        }
+        SDL_GL_SwapWindow(sdl_window_state.window);
+    });
+    if (!kept) {
+        // The program gets the close request and decides; the mode stays set until it leaves it.
+        sdl_display_gone();
+    }
 }

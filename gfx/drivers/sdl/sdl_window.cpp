@@ -1,10 +1,13 @@
 // The window layer of the SDL drivers.
 #include "gfx/drivers/sdl/sdl_window.h"
 
+#include <strings.h>
+
 #include <cstdlib>
 #include <cstring>
 
 #include "gfx/drivers/keys.h"
+#include "gfx/drivers/sdl/sdl_x11.h"
 #include "gfx/image.h"
 #include "gfx/input.h"
 #include "gfx/palette.h"
@@ -28,20 +31,88 @@ SDL_sem* start_signal = nullptr;
 // What the pump saw of the key ring (window_policy.h).
 PumpState pump_state;
 
+// Set by an update thread that a broken display connection ended; the next holder of the lock
+// ends the display side (sdl_window_lock).
+SDL_atomic_t display_gone_pending;
+
+// The codes of a text event that did not fit the key ring while the program reads it: they go
+// to the ring, one at a time as room appears, before the pump takes another event.
+int32_t held_codes[SDL_TEXTINPUTEVENT_TEXT_SIZE];
+int32_t held_code_count = 0;
+int32_t held_code_next = 0;
+
+// Events in SDL's queue beyond which the window system's events are left where they are (with
+// the X server) until the layer has taken some: SDL's queue has a fixed size and drops events
+// that do not fit.
+constexpr int32_t SDL_QUEUE_BACKLOG = 8192;
+
+// The owner is set once video has started and stays until the next start; it is stored before
+// any other thread can ask (the update thread reports its start only afterwards).
 bool on_owner_thread() {
-    return sdl_window_state.video_started && SDL_ThreadID() == sdl_window_state.owner;
+    return sdl_window_state.owner != 0 && SDL_ThreadID() == sdl_window_state.owner;
+}
+
+// SDL's back ends that show nothing: used only when the user names one in SDL_VIDEODRIVER, never
+// as SDL's fallback when no display can be reached.
+bool is_offscreen_driver(const char* name) {
+    static const char* const offscreen[] = {"offscreen", "dummy", "evdev"};
+    for (const char* candidate : offscreen) {
+        if (strcasecmp(name, candidate) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whether SDL_VIDEODRIVER (a name, or a list separated by commas) names this back end.
+bool named_by_user(const char* name) {
+    const char* list = SDL_getenv("SDL_VIDEODRIVER");
+    const size_t length = std::strlen(name);
+    while (list && *list) {
+        const char* end = std::strchr(list, ',');
+        const size_t item = end ? static_cast<size_t>(end - list) : std::strlen(list);
+        if (item == length && strncasecmp(list, name, length) == 0) {
+            return true;
+        }
+        list = end ? end + 1 : nullptr;
+    }
+    return false;
+}
+
+// SDL's back ends that have no window surfaces of their own: SDL draws a surface there through
+// an OpenGL texture of a renderer.
+bool lacks_own_surfaces(const char* name) {
+    return strcasecmp(name, "wayland") == 0;
 }
 
 // SDL's default handlers would turn Ctrl+C in the terminal into an event nobody reads; the
 // program keeps the platform's own handling. A window surface is the display's own image in the
 // display's format, not an OpenGL texture: the framebuffer driver converts into it directly and
-// needs no OpenGL of its own. Video is started once per driver start.
+// needs no OpenGL of its own, except on a back end that has no such images. Video is started
+// once per driver start.
 bool start_video() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    // Window frames drawn by the client (libdecor) under a Wayland compositor: SDL's use of them
+    // crashes when a window goes while the compositor's answer about it is on its way, as each
+    // full-screen toggle of the framebuffer driver does. The compositor's own frames, or none.
+    SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0");
+    // After a lost display SDL's video stays tied to the broken connection: no more starts.
+    if (sdl_x11_display_lost() || SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         return false;
     }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || (is_offscreen_driver(driver) && !named_by_user(driver))) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) {
+            SDL_Quit();
+        }
+        return false;
+    }
+    if (lacks_own_surfaces(driver)) {
+        SDL_ResetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
+    }
+    sdl_x11_video_started();
     SdlWindowState& w = sdl_window_state;
     w.video_started = -1;
     w.owner = SDL_ThreadID();
@@ -67,6 +138,12 @@ bool start_video() {
 
 void stop_video() {
     SdlWindowState& w = sdl_window_state;
+    if (sdl_x11_display_lost()) {
+        // Nothing goes to a broken connection: SDL's windows and video are left as they are.
+        w.window = nullptr;
+        w.video_started = 0;
+        return;
+    }
     if (w.window) {
         SDL_DestroyWindow(w.window);
         w.window = nullptr;
@@ -105,12 +182,14 @@ void set_active(int32_t active) {
 }
 
 void apply_cursor(int32_t show) {
-    SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+    if (sdl_window_state.video_started && !sdl_x11_display_lost()) {
+        SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+    }
 }
 
 void apply_warp(int32_t x, int32_t y) {
     SdlWindowState& w = sdl_window_state;
-    if (w.window) {
+    if (w.window && !sdl_x11_display_lost()) {
         SDL_WarpMouseInWindow(w.window, x, y);
     }
     w.mouse_x = x;
@@ -194,15 +273,27 @@ void handle_key_down(const SDL_KeyboardEvent& event) {
     }
 }
 
+// Posts the held codes of a text event while the ring has room, or while the program does not
+// read it; true when none is left.
+bool post_held_codes() {
+    while (held_code_next < held_code_count) {
+        if (pump_state.keys_are_read && key_ring_full()) {
+            return false;
+        }
+        post_key(held_codes[held_code_next++]);
+    }
+    held_code_count = 0;
+    held_code_next = 0;
+    return true;
+}
+
 void handle_text(const SDL_TextInputEvent& event) {
     if (!sdl_window_state.is_active || (SDL_GetModState() & KMOD_LALT)) {
         return;
     }
-    int32_t codes[SDL_TEXTINPUTEVENT_TEXT_SIZE];
-    const int32_t count = sdl_text_codes(event.text, codes, SDL_TEXTINPUTEVENT_TEXT_SIZE);
-    for (int32_t i = 0; i < count; ++i) {
-        post_key(codes[i]);
-    }
+    held_code_count = sdl_text_codes(event.text, held_codes, SDL_TEXTINPUTEVENT_TEXT_SIZE);
+    held_code_next = 0;
+    post_held_codes();
 }
 
 void handle_event(const SDL_Event& event) {
@@ -251,25 +342,62 @@ void handle_event(const SDL_Event& event) {
     }
 }
 
+// The update thread's frames, until the layer stops it or the display connection breaks.
+// Every frame reads the window system's events into SDL's queue outside the lock: however many
+// a flood brings, the program is not kept waiting while they are read.
+void run_frames(volatile bool* locked) {
+    SdlWindowState& w = sdl_window_state;
+    while (SDL_AtomicGet(&w.is_running)) {
+        sdl_read_display();
+        sdl_window_lock();
+        *locked = true;
+        const uint32_t locked_at = SDL_GetTicks();
+        sdl_take_events();
+        w.frame();
+        pump_lock_held(&pump_state, SDL_GetTicks() - locked_at);
+        *locked = false;
+        sdl_window_unlock();
+        SDL_Delay(SDL_UPDATE_FRAME_MS);
+    }
+}
+
 int update_thread_entry(void*) {
     SdlWindowState& w = sdl_window_state;
-    if (!start_video() || !(w.window_init() == 0)) {
+    volatile bool started = false;
+    volatile bool locked = false;
+    const bool display_kept = sdl_x11_guard([&] {
+        if (!start_video() || !(w.window_init() == 0)) {
+            w.window_exit();
+            stop_video();
+            return;
+        }
+        started = true;
+        SDL_SemPost(start_signal);
+        run_frames(&locked);
+        // The window goes under the lock: the program reads the layer's state under it.
+        sdl_window_lock();
+        locked = true;
         w.window_exit();
         stop_video();
+        locked = false;
+        sdl_window_unlock();
+    });
+    if (!started) {
+        // Set-up failed, or the display broke during it.
         w.start_failed = -1;
         SDL_SemPost(start_signal);
         return 0;
     }
-    SDL_SemPost(start_signal);
-    while (SDL_AtomicGet(&w.is_running)) {
-        sdl_window_lock();
-        sdl_pump_events();
-        w.frame();
-        sdl_window_unlock();
-        SDL_Delay(SDL_UPDATE_FRAME_MS);
+    if (!display_kept) {
+        // The display connection broke under one of the calls: nothing more goes to it, and the
+        // thread ends. It may still hold what Xlib held when the break took it out, so it takes
+        // no lock of ours again; the program thread, at its next access, tells the program and
+        // lets go of the window (sdl_window_lock).
+        SDL_AtomicSet(&display_gone_pending, -1);
+        if (locked) {
+            sdl_window_unlock();
+        }
     }
-    w.window_exit();
-    stop_video();
     return 0;
 }
 
@@ -463,6 +591,9 @@ int32_t sdl_window_layer_init(const char* title, int32_t width, int32_t height, 
     sdl_mouse_wheel = 0;
     sdl_mouse_buttons = 0;
     pump_reset(&pump_state, SDL_GetTicks());
+    held_code_count = 0;
+    held_code_next = 0;
+    SDL_AtomicSet(&display_gone_pending, 0);
     SDL_AtomicSet(&w.is_running, -1);
 
     if (!w.frame) {
@@ -490,8 +621,13 @@ void sdl_window_layer_exit() {
     if (sdl_update_thread) {
         SDL_WaitThread(sdl_update_thread, nullptr);  // it finishes its frame and cleans up
         sdl_update_thread = nullptr;
-    } else {
-        stop_video();
+        if (SDL_AtomicGet(&display_gone_pending)) {
+            SDL_AtomicSet(&display_gone_pending, 0);
+            w.window_exit();  // the display broke unnoticed by the program: let go without a call
+            stop_video();
+        }
+    } else if (!sdl_x11_guard([] { stop_video(); })) {
+        stop_video();  // the display broke under it: what is left is let go without a call
     }
     if (start_signal) {
         SDL_DestroySemaphore(start_signal);
@@ -505,6 +641,12 @@ void sdl_window_layer_exit() {
 
 void sdl_window_lock() {
     SDL_LockMutex(sdl_update_lock);
+    if (SDL_AtomicGet(&display_gone_pending)) {
+        SDL_AtomicSet(&display_gone_pending, 0);
+        sdl_display_gone();
+        sdl_window_state.window_exit();  // lets go of the window without a call
+        stop_video();
+    }
 }
 
 void sdl_window_unlock() {
@@ -577,7 +719,7 @@ void sdl_window_set_title(const char* title) {
     if (on_owner_thread()) {
         copy_caption(w.caption, title);
         if (w.window) {
-            SDL_SetWindowTitle(w.window, w.caption);
+            sdl_x11_guard([&] { SDL_SetWindowTitle(w.window, w.caption); });
         }
         return;
     }
@@ -657,15 +799,36 @@ void get_desktop_info(int32_t* width, int32_t* height, int32_t* bits_per_pixel, 
     end_display_read(running);
 }
 
-void sdl_pump_events() {
+void sdl_read_display() {
+    if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) < SDL_QUEUE_BACKLOG) {
+        SDL_PumpEvents();
+    }
+}
+
+void sdl_take_events() {
     apply_pending_requests();
     pump_begin(&pump_state, SDL_GetTicks());
-    SDL_PumpEvents();  // the window system's events into SDL's queue, once per pump
     SDL_Event event;
-    while (pump_may_take(&pump_state) && SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
+    while (post_held_codes() && pump_may_take(&pump_state) &&
+           SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
         handle_event(event);
     }
     pump_end(&pump_state);
+}
+
+void sdl_pump_events() {
+    sdl_read_display();
+    sdl_take_events();
+}
+
+void sdl_display_gone() {
+    SdlWindowState& w = sdl_window_state;
+    post_key(KEY_CLOSE);
+    w.is_active = 0;
+    if (gfx_state && gfx_state->key_states) {
+        mem_fill(gfx_state->key_states, 0, 128);
+    }
+    sdl_mouse_buttons = 0;
 }
 
 void sdl_read_key_states(int8_t* key_states) {
@@ -694,9 +857,10 @@ void sdl_toggle_fullscreen() {
         w.fullscreen = ~w.fullscreen;
         w.window_init();
     }
-    if (gfx_state && gfx_state->driver) {
-        send_palette();
-    }
+    // The new window takes the palette the layer keeps (palette_entries, as set_palette last
+    // gave it); the mode's driver record is not read here, for the mode set may still be storing
+    // it while this thread runs.
+    w.is_palette_changed = -1;
     mark_all_rows_dirty();
     w.is_active = -1;
 }
@@ -704,7 +868,9 @@ void sdl_toggle_fullscreen() {
 int32_t sdl_place_window(bool exact_height) {
     SdlWindowState& w = sdl_window_state;
     SDL_Window* window = w.window;
-    SDL_HideWindow(window);
+    sdl_x11_watch_window(window);
+    // A window that is shown stays shown: hidden, a window manager would take its frame away
+    // while the window is moved, and a compositor would show it again without its contents.
     if (w.fullscreen) {
         SDL_DisplayMode mode;
         SDL_Rect bounds;
@@ -749,7 +915,7 @@ void sdl_store_refresh_rate() {
         rate = mode.refresh_rate;
     }
     if (gfx_state) {
-        gfx_state->refresh_rate = rate > 1 ? rate : 0;
+        store_refresh_rate(gfx_state, rate > 1 ? rate : 0);
     }
 }
 

@@ -106,17 +106,26 @@ int32_t* sdl_fetch_modes(int32_t depth, int32_t* count);
 // size, bits per pixel and refresh rate as SDL reports them, read the same way as the mode list.
 
 // Owner thread only.
+// Reads the window system's events into SDL's queue (SDL's key states change then), unless SDL's
+// queue already holds a large backlog: those events wait with the window system. Needs no lock.
+void sdl_read_display();
 // Carries out staged requests, then takes up to PUMP_MESSAGE_LIMIT events from SDL's queue (none
 // while the key ring is full and the program reads it: keys wait in the queue, as in
-// pump_messages of the Windows layer). SDL's key states are current either way: they change when
-// events enter its queue.
+// pump_messages of the Windows layer; a text event of several characters that fills the ring
+// keeps its other codes until there is room). Under the lock while an update thread runs.
+void sdl_take_events();
+// Both, for the OpenGL driver, which owns the window on the program thread.
 void sdl_pump_events();
+// The display connection broke: the program receives the close request (KEY_CLOSE), the window
+// counts as inactive, and no key or button stays down. The caller then ends the display side.
+void sdl_display_gone();
 void sdl_read_key_states(int8_t* key_states);
 void sdl_toggle_fullscreen();
 // Places the window for the current mode and shows it: full screen in a display mode of the
 // mode's width and exactly its height (exact_height) or the lowest height not below it, or a
-// window of the mode's size centred on the display. The window is placed while hidden, so that
-// it lands where asked with or without a window manager. -1 when full screen finds no mode.
+// window of the mode's size centred on the display. A new window is placed before it is first
+// shown, so that it lands where asked with or without a window manager; a shown one (the OpenGL
+// driver's, across a full-screen toggle) is never hidden. -1 when full screen finds no mode.
 int32_t sdl_place_window(bool exact_height);
 // Shows the window, raises it and gives it the keyboard focus; marks it active.
 void sdl_present_window();

@@ -391,8 +391,9 @@ int32_t directx_window_init() {
     }
     // 0 and 1 stand for the hardware's default rate, which is unknown here.
     if (gfx_state) {
-        gfx_state->refresh_rate =
-            frequency > 1 && frequency <= static_cast<DWORD>(INT32_MAX) ? static_cast<int32_t>(frequency) : 0;
+        store_refresh_rate(gfx_state, frequency > 1 && frequency <= static_cast<DWORD>(INT32_MAX)
+                                          ? static_cast<int32_t>(frequency)
+                                          : 0);
     }
     SetForegroundWindow(window_state.window);
 

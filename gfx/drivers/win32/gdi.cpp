@@ -126,7 +126,7 @@ int32_t gdi_window_init() {
         ReleaseDC(window_state.window, dc);
     }
     // 0 and 1 stand for the hardware's default rate, which is unknown here.
-    s->refresh_rate = rate > 1 ? rate : 0;
+    store_refresh_rate(s, rate > 1 ? rate : 0);
     return 0;
 }
 

@@ -154,7 +154,7 @@ int32_t opengl_window_setup() {
     }
     // 0 and 1 stand for the hardware's default rate, which is unknown here.
     if (gfx_state) {
-        gfx_state->refresh_rate = rate > 1 ? rate : 0;
+        store_refresh_rate(gfx_state, rate > 1 ? rate : 0);
     }
     return 0;
 }

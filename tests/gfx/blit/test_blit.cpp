@@ -1,9 +1,10 @@
-// Blitters: every member of every cell of the selection table (portable, MMX, SSE2, SSSE3)
-// against a per-pixel reference built from the destination formats, at widths of every
-// remainder of its step; the selection rule and the instruction level; blit_table; worked
-// values.
+// Blitters: every member of the family (portable, MMX, SSE2, SSSE3) against a per-pixel
+// reference built from the destination formats, at widths of every remainder of its step; what
+// the selection gives for every framebuffer depth, destination, flag, row repeat and instruction
+// level, run against the same reference; blit_table; worked values.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -13,11 +14,12 @@
 #include "gfx/blit/members.h"
 #include "gfx/image.h"
 #include "gfx/state.h"
+#include "tests/failure_tally.h"
 
 namespace {
 
-// One cell of the selection table: its member at each instruction level (portable, MMX, SSE2,
-// SSSE3; null where the cell has no member of its own at that level).
+// The members of the family that make one conversion, by instruction level (portable, MMX, SSE2,
+// SSSE3; null where the conversion has no member of its own at that level).
 struct Cell {
     const char* name;
     int32_t source_bits;  // 8, 16 or 32: the source class
@@ -66,31 +68,37 @@ int32_t machine_level() {
     return level;
 }
 
-// The member that the selection gives for a cell in the vector set at the given level: the
-// widest the cell has at or below it (MMX at least).
-Blitter vector_member(const Cell& cell, int32_t level) {
-    for (int32_t l = level < SIMD_MMX ? SIMD_MMX : level; l >= SIMD_MMX; --l) {
-        if (cell.members[l] != nullptr) {
-            return cell.members[l];
+// The lowest instruction level that a member is written for: what a processor must have to run it.
+int32_t level_of(Blitter member) {
+    for (int32_t level = SIMD_NONE; level < SIMD_LEVELS; ++level) {
+        for (const Cell& cell : cells) {
+            if (cell.members[level] == member) {
+                return level;
+            }
         }
     }
-    return nullptr;
+    return -1;
 }
 
 int32_t destination_bytes(int32_t bits) {
     return (bits + 7) / 8;
 }
 
-// The depths of each source class.
-std::vector<int32_t> depths_of(int32_t source_bits) {
-    switch (source_bits) {
-        case 8:
-            return {1, 2, 4, 8};
-        case 16:
-            return {15, 16};
-        default:
-            return {24, 32};
-    }
+// What a conversion does, by its formats alone.
+struct Conversion {
+    int32_t source_bits;  // 8, 16 or 32: the source class
+    int32_t destination_bits;
+    int32_t red_low;
+};
+
+Conversion conversion_of(const Cell& cell) {
+    return {cell.source_bits, cell.destination_bits, cell.red_low};
+}
+
+// Palette indices to an 8-bit display, and 16 or 32 bits to their own format in red-high order,
+// pass unchanged.
+bool is_plain_copy(const Conversion& c) {
+    return c.source_bits == c.destination_bits && (c.source_bits == 8 || !c.red_low);
 }
 
 // Destination bytes of one pixel and the mask of their significant bits, from the format tables:
@@ -101,10 +109,10 @@ struct RefPixel {
     uint8_t mask[4];
 };
 
-RefPixel reference_pixel(const Cell& cell, const uint8_t* source, const uint32_t* palette) {
+RefPixel reference_pixel(const Conversion& cell, const uint8_t* source, const uint32_t* palette) {
     RefPixel out{};
     const int32_t source_bytes = cell.source_bits / 8;
-    if (cell.members[SIMD_NONE] == blit_copy) {
+    if (is_plain_copy(cell)) {
         std::memcpy(out.bytes, source, source_bytes);
         std::memset(out.mask, 0xFF, source_bytes);
         return out;
@@ -211,13 +219,13 @@ class BlitTest : public ::testing::Test {
         return destination;
     }
 
-    // Checks a member of a cell on the current frame against the reference: every pixel of every
-    // destination row of a dirty row holds its colour in the significant bits, and every other
-    // byte is untouched.
+    // Checks a member on the current frame against the reference of its conversion: every pixel
+    // of every destination row of a dirty row holds its colour in the significant bits, and every
+    // other byte is untouched. Returns the first wrong byte, described; empty when all are right.
     // slack: bytes between the end of a destination row and the start of the next. With 0 the
     // destination is exactly width pixels per row and ends with the last row, so a write past
     // it is a sanitizer finding; with slack a 16-byte guard follows the last row.
-    void check_member(const Cell& cell, Blitter member, int32_t slack, const std::string& what) {
+    std::string check_member(const Conversion& cell, Blitter member, int32_t slack) {
         const int32_t source_bytes = cell.source_bits / 8;
         const int32_t pixel_bytes = destination_bytes(cell.destination_bits);
         const int32_t destination_pitch = state.width * pixel_bytes + slack;
@@ -247,12 +255,12 @@ class BlitTest : public ::testing::Test {
         }
         for (size_t i = 0; i < size; ++i) {
             if (((after[i] ^ expected[i]) & mask[i]) != 0) {
-                ADD_FAILURE() << what << ": byte " << i << " (row " << i / destination_pitch << ", offset "
-                              << i % destination_pitch << ") is " << int(after[i]) << ", expected " << int(expected[i])
-                              << " under mask " << int(mask[i]);
-                break;
+                return "byte " + std::to_string(i) + " (row " + std::to_string(i / destination_pitch) + ", offset " +
+                       std::to_string(i % destination_pitch) + ") is " + std::to_string(after[i]) + ", expected " +
+                       std::to_string(expected[i]) + " under mask " + std::to_string(mask[i]);
             }
         }
+        return "";
     }
 };
 
@@ -270,25 +278,30 @@ std::vector<int32_t> test_widths() {
 }
 
 TEST_F(BlitTest, EveryPortableMemberWritesEveryPixelOfItsRowsInSingleAndDoubleScan) {
+    FailureTally tally;
     for (const Cell& cell : cells) {
         for (int32_t width : test_widths()) {
             for (int32_t row_repeat : {1, 2}) {
                 for (int32_t slack : {0, 6}) {
                     make_frame(cell.source_bits, width, 3, row_repeat);
                     fill_blit_table(table.data(), cell.red_low);
-                    check_member(cell, cell.members[SIMD_NONE], slack,
-                                 std::string(cell.name) + " portable, width " + std::to_string(width) +
-                                     ", row_repeat " + std::to_string(row_repeat) + ", slack " + std::to_string(slack));
+                    const std::string wrong = check_member(conversion_of(cell), cell.members[SIMD_NONE], slack);
+                    tally.check(wrong.empty(), [&] {
+                        return std::string(cell.name) + " portable, width " + std::to_string(width) + ", row_repeat " +
+                               std::to_string(row_repeat) + ", slack " + std::to_string(slack) + ": " + wrong;
+                    });
                 }
             }
         }
     }
+    EXPECT_TRUE(tally.none_failed());
 }
 
 // The MMX, SSE2 and SSSE3 members the processor can run.
 TEST_F(BlitTest, EveryVectorMemberWritesEveryPixelOfItsRows) {
     const int32_t level = machine_level();
     ASSERT_GE(level, SIMD_MMX);
+    FailureTally tally;
     for (const Cell& cell : cells) {
         for (int32_t l = SIMD_MMX; l <= level; ++l) {
             const Blitter member = cell.members[l];
@@ -299,46 +312,80 @@ TEST_F(BlitTest, EveryVectorMemberWritesEveryPixelOfItsRows) {
                 for (int32_t slack : {0, 6}) {
                     make_frame(cell.source_bits, width, 3, 1);
                     fill_blit_table(table.data(), cell.red_low);
-                    const std::string what = std::string(cell.name) + " " + level_names[l] + ", width " +
-                                             std::to_string(width) + ", slack " + std::to_string(slack);
-                    check_member(cell, member, slack, what);
+                    std::string wrong = check_member(conversion_of(cell), member, slack);
 
                     // x87 arithmetic still works afterwards (an MMX member cleared the MMX state).
                     volatile double a = 1.5;
                     volatile double b = a * 3.0 + 0.25;
-                    EXPECT_EQ(b, 4.75) << what;
+                    if (b != 4.75) {
+                        wrong += " x87 arithmetic gives " + std::to_string(b) + " after it";
+                    }
+                    tally.check(wrong.empty(), [&] {
+                        return std::string(cell.name) + " " + level_names[l] + ", width " + std::to_string(width) +
+                               ", slack " + std::to_string(slack) + ": " + wrong;
+                    });
                 }
             }
         }
     }
+    EXPECT_TRUE(tally.none_failed());
 }
 
-TEST_F(BlitTest, SelectionFollowsTheTableTheMmxFlagTheRowRepeatAndTheLevel) {
-    const int32_t level = machine_level();
-    for (const Cell& cell : cells) {
-        for (int32_t depth : depths_of(cell.source_bits)) {
-            for (uint32_t flags : {0u, STATE_HAS_MMX}) {
-                for (int32_t row_repeat : {1, 2}) {
-                    for (int32_t limit = SIMD_NONE; limit <= SIMD_SSSE3; ++limit) {
-                        state.depth = depth;
-                        state.state_flags = flags;
-                        state.row_repeat = row_repeat;
-                        simd_level_limit = limit;
-                        const bool vector = flags != 0 && row_repeat == 1;
-                        const Blitter expected =
-                            vector ? vector_member(cell, limit < level ? limit : level) : cell.members[SIMD_NONE];
-                        EXPECT_EQ(select_blitter(cell.destination_bits, cell.red_low), expected)
-                            << cell.name << ", depth " << depth << ", flags " << flags << ", row_repeat " << row_repeat
-                            << ", limit " << level_names[limit];
+// Every pair the family supports: the selection gives a blitter that converts the frame as the
+// reference says, in single and double scan (the vector set writes each row once, so it must not
+// serve a double-scan mode), with and without the MMX flag, at every instruction level limit; and
+// never one written for a level above what the flag, the limit and the processor allow. (Which of
+// the members allowed serves is seen only in speed, by the benchmarks.)
+TEST_F(BlitTest, SelectionConvertsEverySupportedPairAtEveryLevel) {
+    const int32_t machine = machine_level();
+    FailureTally tally;
+    for (int32_t depth : {1, 2, 4, 8, 15, 16, 24, 32}) {
+        const int32_t source_bits = depth <= 8 ? 8 : depth <= 16 ? 16 : 32;
+        for (int32_t destination_bits : {8, 15, 16, 24, 32}) {
+            if (destination_bits == 8 && source_bits != 8) {
+                continue;  // refused (below)
+            }
+            for (int32_t red_low : {0, 1}) {
+                const Conversion conversion{source_bits, destination_bits, red_low};
+                for (uint32_t flags : {0u, STATE_HAS_MMX}) {
+                    for (int32_t row_repeat : {1, 2}) {
+                        for (int32_t limit = SIMD_NONE; limit <= SIMD_SSSE3; ++limit) {
+                            simd_level_limit = limit;
+                            make_frame(depth, 21, 3, row_repeat);  // whole steps of every member and a tail
+                            state.state_flags = flags;
+                            const Blitter blitter = select_blitter(destination_bits, red_low);
+                            const bool vector = flags != 0 && row_repeat == 1;
+                            const int32_t allowed =
+                                vector ? std::max<int32_t>(SIMD_MMX, std::min(limit, machine)) : SIMD_NONE;
+                            std::string wrong;
+                            if (blitter == nullptr) {
+                                wrong = "no blitter";
+                            } else if (level_of(blitter) > allowed) {
+                                wrong = std::string("a member for ") + level_names[level_of(blitter)] +
+                                        " where at most " + level_names[allowed] + " may run";
+                            } else {
+                                wrong = check_member(conversion, blitter, 0);
+                            }
+                            tally.check(wrong.empty(), [&] {
+                                return "depth " + std::to_string(depth) + " to " + std::to_string(destination_bits) +
+                                       (red_low ? " red low" : "") + (flags ? ", MMX flag" : "") + ", row_repeat " +
+                                       std::to_string(row_repeat) + ", limit " + level_names[limit] + ": " + wrong;
+                            });
+                        }
                     }
                 }
             }
         }
     }
-    // Any non-zero red_low picks the red-low column.
-    state.depth = 32;
+    EXPECT_TRUE(tally.none_failed());
+
+    // Any non-zero red_low picks the red-low order.
+    simd_level_limit = SIMD_SSSE3;
+    make_frame(32, 21, 3, 1);
     state.state_flags = 0;
-    EXPECT_EQ(select_blitter(16, 0x100), blit_32_to_16_rl);
+    const Blitter blitter = select_blitter(16, 0x100);
+    ASSERT_NE(blitter, nullptr);
+    EXPECT_EQ(check_member({32, 16, 1}, blitter, 0), "");
 }
 
 TEST_F(BlitTest, SelectionRefusesEveryUnsupportedPair) {
@@ -371,19 +418,28 @@ TEST_F(BlitTest, SelectionRefusesEveryUnsupportedPair) {
 
 TEST_F(BlitTest, EverySelectionFillsBlitTableForItsOrder) {
     state.depth = 16;
+    FailureTally tally;
     for (int32_t bits : {32, 12, 8}) {  // supported or not, the table is filled
         for (int32_t red_low : {0, 1, 0}) {
             select_blitter(bits, red_low);
-            for (uint32_t p = 0; p < 0x10000; ++p) {
+            uint32_t wrong = 0x10000;  // the first pixel looked up wrongly, if any
+            for (uint32_t p = 0; p < 0x10000 && wrong == 0x10000; ++p) {
                 const uint32_t r = (p >> 11) << 3;
                 const uint32_t g = ((p >> 5) & 0x3F) << 2;
                 const uint32_t b = (p & 0x1F) << 3;
                 const uint32_t expected = red_low ? (b << 16) | (g << 8) | r : (r << 16) | (g << 8) | b;
-                ASSERT_EQ(table[p & 0xFF] | table[256 + (p >> 8)], expected)
-                    << "pixel " << p << ", red_low " << red_low << ", bits " << bits;
+                if ((table[p & 0xFF] | table[256 + (p >> 8)]) != expected) {
+                    wrong = p;
+                }
             }
+            tally.check(wrong == 0x10000, [&] {
+                return "bits " + std::to_string(bits) + ", red_low " + std::to_string(red_low) + ": pixel " +
+                       std::to_string(wrong) + " looks up " +
+                       std::to_string(table[wrong & 0xFF] | table[256 + (wrong >> 8)]);
+            });
         }
     }
+    EXPECT_TRUE(tally.none_failed());
 }
 
 // Worked values through select_blitter, in both sets.
@@ -432,7 +488,10 @@ TEST_F(BlitTest, WorkedValues) {
                 }
             }
             const Blitter blitter = select_blitter(w.destination_bits, w.red_low);
-            ASSERT_NE(blitter, nullptr) << w.name;
+            if (blitter == nullptr) {
+                ADD_FAILURE() << w.name << ", " << level_names[level] << ": no blitter";
+                continue;
+            }
             const size_t pixel_bytes = w.expected.size();
             std::vector<uint8_t> destination(width * pixel_bytes);
             blitter(destination.data(), static_cast<int32_t>(destination.size()));

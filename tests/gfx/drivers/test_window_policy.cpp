@@ -77,6 +77,30 @@ TEST_F(PumpPolicyTest, KeysNobodyReadsGiveWayAfterThePatience) {
     }
 }
 
+// Time the layer held the frame lock is time a program waiting for the lock could not read: it
+// does not count against the patience, whatever the clock's value.
+TEST_F(PumpPolicyTest, TheLayersOwnLockTimeDoesNotCountAsUnread) {
+    for (const uint32_t start : {1000u, 0xFFFFFF00u}) {
+        SCOPED_TRACE(start);
+        key_ring_read = key_ring_write = 0;
+        pump_reset(&pump, start);
+        fill_ring();
+        EXPECT_EQ(events_taken(&pump, start), 0);
+        // A pump that held the lock for two seconds (a flood read under it, say), then a frame
+        // of the program's own.
+        pump_lock_held(&pump, 2000);
+        EXPECT_EQ(events_taken(&pump, start + 2000 + 16), 0) << "the program had 16 ms, not 2 s";
+        EXPECT_EQ(events_taken(&pump, start + 2000 + KEY_BACKLOG_PATIENCE_MS - 1), 0);
+        EXPECT_EQ(events_taken(&pump, start + 2000 + KEY_BACKLOG_PATIENCE_MS), PUMP_MESSAGE_LIMIT);
+    }
+    // Lock time that runs a moment past the next pump's clock reading counts as none.
+    key_ring_read = key_ring_write = 0;
+    pump_reset(&pump, 5000);
+    fill_ring();
+    pump_lock_held(&pump, 30);
+    EXPECT_EQ(events_taken(&pump, 5010), 0);
+}
+
 TEST(CopyCaption, CutToFitFromAnySource) {
     char caption[WINDOW_CAPTION_SIZE];
     copy_caption(caption, "tileview");

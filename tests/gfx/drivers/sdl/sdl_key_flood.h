@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gfx/input.h"
+#include "tests/gfx/drivers/key_flood_polling.h"
 
 struct SdlFloodKey {
     SDL_Scancode scancode;
@@ -67,13 +68,4 @@ inline std::vector<int32_t> sdl_flood_codes(int32_t first, int32_t count) {
 // Key events still waiting in SDL's queue.
 inline bool key_events_waiting() {
     return SDL_HasEvents(SDL_KEYDOWN, SDL_TEXTINPUT) == SDL_TRUE;
-}
-
-// The codes waiting in the key ring, oldest first, left where they are.
-inline std::vector<int32_t> keys_in_ring() {
-    std::vector<int32_t> keys;
-    for (int32_t i = key_ring_read; i != key_ring_write; i = (i + 1) % KEY_RING_SIZE) {
-        keys.push_back(key_ring[i]);
-    }
-    return keys;
 }

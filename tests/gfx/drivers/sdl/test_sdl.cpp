@@ -5,26 +5,26 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "gfx/drivers/sdl/sdl_framebuffer.h"
 #include "gfx/drivers/sdl/sdl_window.h"
 #include "gfx/input.h"
+#include "gfx/pages.h"
 #include "gfx/palette.h"
 #include "gfx/screen_info.h"
 #include "gfx/state.h"
 #include "runtime/strings.h"
+#include "tests/gfx/drivers/caption_test.h"
 #include "tests/gfx/drivers/hand_state.h"
 #include "tests/gfx/drivers/sdl/sdl_key_flood.h"
 #include "tests/gfx/drivers/sdl/x_display.h"
+#include "tests/gfx/drivers/sdl/x_input.h"
 
 namespace {
 
@@ -34,6 +34,14 @@ int32_t picture_offset() {
     const int32_t offset = sdl_y_offset;
     gfx_auto_unlock();
     return offset;
+}
+
+// Whether the window has the keyboard, as the update thread keeps it (under the lock).
+bool window_is_active() {
+    gfx_auto_lock();
+    const bool active = sdl_window_state.is_active != 0;
+    gfx_auto_unlock();
+    return active;
 }
 
 class SdlDriverTest : public ::testing::Test {
@@ -120,7 +128,7 @@ int32_t mismatches(const Screenshot& shot, int32_t top, int32_t columns) {
     gfx_auto_lock();
     for (int32_t y = 0; y < s->height * s->row_repeat; ++y) {
         for (int32_t x = 0; x < columns; ++x) {
-            if (shot.at(x, top + y) != expected_color(x, y / s->row_repeat)) {
+            if (!shot.shows(x, top + y, expected_color(x, y / s->row_repeat))) {
                 ++wrong;
             }
         }
@@ -146,7 +154,8 @@ TEST_F(SdlDriverTest, WindowShowsTheVisiblePageInEveryDepth) {
     };
     uint32_t seed = 1;
     for (const PixelCase& c : cases) {
-        SCOPED_TRACE(c.title);
+        SCOPED_TRACE(::testing::Message()
+                     << c.title << " on a display of " << DefaultDepth(x.display, DefaultScreen(x.display)) << " bits");
         set_window_title(wrap_cstring(c.title, static_cast<int32_t>(std::strlen(c.title)) + 1));
         if (c.mode) {
             ASSERT_EQ(set_screen_mode(c.mode, 0, 1, 0, 0), 0);
@@ -201,7 +210,7 @@ TEST_F(SdlDriverTest, OnlyDirtyRowsReachTheWindowAndTheFrameClearsThem) {
 
     ASSERT_TRUE(wait_for([&] {
         const Screenshot shot = grab(x.display, w);
-        return shot.width == 640 && shot.at(0, 5) == 0x12345Bu && shot.at(639, 300) == 0x123582u;
+        return shot.width == 640 && shot.shows(0, 5, 0x12345B) && shot.shows(639, 300, 0x123582);
     }));
     const Screenshot after = grab(x.display, w);
     EXPECT_EQ(after.at(17, 100), before.at(17, 100)) << "a row without its mark is not converted";
@@ -219,7 +228,7 @@ TEST_F(SdlDriverTest, KeysReachTheRingAndTheKeyStates) {
     start("sdl keys", 320, 200, 32);
     const Window w = window("sdl keys");
     ASSERT_NE(w, 0u);
-    ASSERT_TRUE(wait_for([] { return sdl_window_state.is_active != 0; }));
+    ASSERT_TRUE(wait_for(window_is_active));
 
     // Extended keys, control characters, a shifted letter; the system keys F10 and Alt+F4 and
     // the key F11 post nothing, and Alt+F4 closes nothing either (the test display's window
@@ -264,46 +273,65 @@ TEST_F(SdlDriverTest, KeysReachTheRingAndTheKeyStates) {
 TEST_F(SdlDriverTest, AFloodOfKeysReachesAPollingProgramInOrder) {
     start("sdl flood", 320, 200, 32);
     ASSERT_NE(window("sdl flood"), 0u);
-    ASSERT_TRUE(wait_for([] { return sdl_window_state.is_active != 0; }));
+    ASSERT_TRUE(wait_for(window_is_active));
+    gfx_auto_lock();
+    take_keys();
+    gfx_auto_unlock();
+
+    constexpr int32_t KEYS = 5000;
+    const PolledFlood flood = poll_a_flood_of_keys(KEYS, push_flood_key);
+    EXPECT_EQ(flood.received, sdl_flood_codes(0, KEYS));
+    EXPECT_LT(flood.longest_wait_ms, 2000.0) << "the program was kept from the lock";
+}
+
+// A flood of real key presses through the X server (XTest, from a connection and thread of the
+// test's own, as fast as the server takes them) against a program that reads every key once a
+// frame: the window system's events are read outside the frame lock, so the program waits for
+// the lock no longer than about a frame, and no key is lost. TILEVIEW_FLOOD_KEYS sets the number
+// of keys; the longest wait and the keys received are printed.
+TEST_F(SdlDriverTest, AFloodOfRealKeysReachesAProgramThatReadsEveryFrame) {
+    start("sdl real flood", 320, 200, 32);
+    ASSERT_NE(window("sdl real flood"), 0u);
+    ASSERT_TRUE(wait_for(window_is_active));
     gfx_auto_lock();
     take_keys();
     gfx_auto_unlock();
 
     using Clock = std::chrono::steady_clock;
-    constexpr int32_t KEYS = 5000;
-    std::atomic<int32_t> posted{0};
-    std::thread poster([&] {
-        for (int32_t i = 0; i < KEYS; ++i) {
-            while (!push_flood_key(i)) {
-                SDL_Delay(1);  // the queue is full for now
-            }
-            posted = i + 1;
-        }
+    const char* count = std::getenv("TILEVIEW_FLOOD_KEYS");
+    const int32_t keys = count && std::atoi(count) > 0 ? std::atoi(count) : 3000;
+    std::thread typist([&] {
+        XConnection typing;
+        type_letters(typing.display, keys);
     });
     std::vector<int32_t> received;
     Clock::duration longest_wait{};
     const Clock::time_point begin = Clock::now();
-    Clock::time_point last_key = begin;
-    // Ends when every key has come, or when none has come for a while after the last was pushed.
-    while (static_cast<int32_t>(received.size()) < KEYS &&
-           (posted < KEYS || Clock::now() - last_key < std::chrono::seconds(3))) {
+    // The program reads at most a ring of keys a frame, and the window system's backlog is read
+    // in one piece, so the keys come over a while: up to 10 s and 3 ms a key.
+    const Clock::time_point deadline = begin + std::chrono::seconds(10) + std::chrono::milliseconds(3) * keys;
+    while (static_cast<int32_t>(received.size()) < keys && Clock::now() < deadline) {
         const Clock::time_point before = Clock::now();
-        const int32_t code = poll_key();
+        gfx_auto_lock();
         longest_wait = std::max(longest_wait, Clock::now() - before);
-        if (code != 0) {
-            received.push_back(code);
-            last_key = Clock::now();
-        } else {
-            SDL_Delay(1);
-        }
+        const std::vector<int32_t> taken = take_keys();
+        gfx_auto_unlock();
+        received.insert(received.end(), taken.begin(), taken.end());
+        wait_port(0x3DA, 8, 0);  // one frame
     }
-    poster.join();
+    typist.join();
     const double longest_ms = std::chrono::duration<double, std::milli>(longest_wait).count();
-    std::printf("Key flood: %d keys pushed, %d received in %.1f s; longest wait for the lock %.1f ms\n", posted.load(),
+    std::printf("Real key flood: %d keys typed, %d received in %.1f s; longest wait for the lock %.1f ms\n", keys,
                 static_cast<int32_t>(received.size()), std::chrono::duration<double>(Clock::now() - begin).count(),
                 longest_ms);
-    EXPECT_EQ(received, sdl_flood_codes(0, KEYS));
-    EXPECT_LT(longest_ms, 2000.0) << "the program was kept from the lock";
+    std::vector<int32_t> expected;
+    for (int32_t i = 0; i < keys; ++i) {
+        expected.push_back('a' + i % 26);
+    }
+    EXPECT_EQ(received.size(), expected.size());
+    EXPECT_TRUE(received == expected) << "keys lost or out of order";
+    // About a frame; generous, for a machine that is busy with other work.
+    EXPECT_LT(longest_ms, 250.0) << "the program was kept from the lock";
 }
 
 TEST_F(SdlDriverTest, CloseBoxPostsTheCloseKeyAndTheWindowStays) {
@@ -409,49 +437,64 @@ void push_alt_enter() {
     SDL_PushEvent(&event);
 }
 
+// The connection of the caption test, which looks at windows from outside the driver.
+Display* caption_display = nullptr;
+
 // The caption stays what the program last set, also when the update thread makes the window
 // anew (Alt+Enter) while titles are being set.
 TEST_F(SdlDriverTest, CaptionSurvivesTheWindowBeingMadeAgain) {
     start("sdl caption toggle", 1024, 600, 32);
     ASSERT_NE(window("sdl caption toggle"), 0u);
-    set_window_title(wrap_cstring("Renamed", 0));
-    const Window renamed = window("Renamed");
-    ASSERT_NE(renamed, 0u);
-    push_alt_enter();
-    EXPECT_TRUE(wait_for([&] {
-        const std::vector<Window> windows = windows_named(x.display, "Renamed");
-        return windows.size() == 1 && windows[0] != renamed;
-    }));
-    EXPECT_NE(window("Renamed"), 0u);
-
-    std::string last;
-    for (int32_t i = 0; i < 10; ++i) {
-        push_alt_enter();
-        last = "Caption " + std::to_string(i);
-        set_window_title(wrap_cstring(last.c_str(), 0));
-    }
-    EXPECT_NE(window(last.c_str()), 0u);
-    usleep(200000);  // toggles still under way make the window again
-    EXPECT_NE(window(last.c_str()), 0u);
-    EXPECT_EQ(windows_named(x.display, "Renamed").size(), 0u);
+    caption_display = x.display;
+    expect_the_caption_to_survive_new_windows({
+        [] {
+            gfx_auto_lock();
+            const uint64_t id = sdl_window_state.window ? SDL_GetWindowID(sdl_window_state.window) : 0;
+            gfx_auto_unlock();
+            return id;
+        },
+        [] {
+            gfx_auto_lock();
+            const bool active = sdl_window_state.is_active != 0;
+            gfx_auto_unlock();
+            return active;
+        },
+        [](const std::string& caption) {
+            const std::vector<Window> windows = windows_named(caption_display, caption);
+            XWindowAttributes attributes;
+            return windows.size() == 1 && XGetWindowAttributes(caption_display, windows[0], &attributes) &&
+                   attributes.map_state == IsViewable;
+        },
+        push_alt_enter,
+    });
+    EXPECT_TRUE(wait_for([&] { return windows_named(x.display, "Renamed").empty(); })) << "old windows stay";
 }
 
+// Modes one after the other leave no thread behind: the update thread ends with its mode (other
+// threads of the platform's libraries may come and go meanwhile, so the count is waited for).
 TEST_F(SdlDriverTest, ModeZeroLeavesNoWindowThreadOrSurface) {
     const int32_t threads = thread_count();
-    start("sdl teardown", 320, 200, 16);
-    ASSERT_NE(window("sdl teardown"), 0u);
-    EXPECT_EQ(thread_count(), threads + 1) << "one update thread";
-    EXPECT_NE(sdl_surface, nullptr);
+    for (int32_t round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        start("sdl teardown", 320, 200, 16);
+        ASSERT_NE(window("sdl teardown"), 0u);
+        EXPECT_NE(sdl_update_thread, nullptr);
+        EXPECT_GT(thread_count(), threads) << "an update thread";
+        gfx_auto_lock();
+        EXPECT_NE(sdl_surface, nullptr);
+        gfx_auto_unlock();
 
-    ASSERT_EQ(set_screen_mode(0, 0, 0, 0, 0), 0);
-    EXPECT_EQ(thread_count(), threads);
-    EXPECT_EQ(sdl_update_thread, nullptr);
-    EXPECT_EQ(sdl_update_lock, nullptr);
-    EXPECT_EQ(sdl_surface, nullptr);
-    EXPECT_EQ(sdl_window_state.window, nullptr);
-    EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u) << "video stops with the driver";
-    XSync(x.display, False);
-    EXPECT_TRUE(windows_named(x.display, "sdl teardown").empty());
+        ASSERT_EQ(set_screen_mode(0, 0, 0, 0, 0), 0);
+        EXPECT_EQ(sdl_update_thread, nullptr);
+        EXPECT_EQ(sdl_update_lock, nullptr);
+        EXPECT_EQ(sdl_surface, nullptr);
+        EXPECT_EQ(sdl_window_state.window, nullptr);
+        EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u) << "video stops with the driver";
+        EXPECT_TRUE(wait_for([&] { return thread_count() <= threads; }))
+            << thread_count() << " threads, not " << threads;
+        XSync(x.display, False);
+        EXPECT_TRUE(wait_for([&] { return windows_named(x.display, "sdl teardown").empty(); }));
+    }
     sdl_window_layer_exit();  // a second stop does nothing
 }
 
@@ -500,16 +543,54 @@ TEST(SdlDriverSelection, TheOpenGlFlagAndVorevChooseTheDriver) {
     unsetenv("VOREV");
 }
 
+// Restores an environment variable as it was (set or unset) at the end of a scope.
+struct SavedVariable {
+    explicit SavedVariable(const char* name) : name(name), was_set(std::getenv(name) != nullptr) {
+        if (was_set) {
+            value = std::getenv(name);
+        }
+    }
+    ~SavedVariable() {
+        if (was_set) {
+            setenv(name, value.c_str(), 1);
+        } else {
+            unsetenv(name);
+        }
+    }
+    const char* name;
+    bool was_set;
+    std::string value;
+};
+
+// Without a display SDL would fall back to a back end that shows nothing; the drivers refuse it,
+// and there is no desktop to describe. A user who names such a back end gets it.
 TEST(SdlDriverSelection, WithoutADisplayNoDriverStarts) {
-    const char* display = std::getenv("DISPLAY");
-    const std::string saved = display ? display : "";
+    SavedVariable display("DISPLAY");
+    SavedVariable wayland("WAYLAND_DISPLAY");
+    SavedVariable video("SDL_VIDEODRIVER");
     unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("SDL_VIDEODRIVER");
     EXPECT_EQ(set_screen_size(320, 200, 8, 1, 0, 0), 1);
     EXPECT_EQ(gfx_state, nullptr);
     EXPECT_EQ(set_screen_size(320, 200, 32, 1, MODE_OPENGL, 0), 1);
     EXPECT_EQ(gfx_state, nullptr);
     EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
-    setenv("DISPLAY", saved.c_str(), 1);
+    int32_t width = -1, height = -1, bits = -1, rate = -1;
+    get_desktop_info(&width, &height, &bits, &rate);
+    EXPECT_EQ(width, 0);
+    EXPECT_EQ(bits, 0);
+    int32_t count = -1;
+    EXPECT_EQ(sdl_fetch_modes(32, &count), nullptr);
+    EXPECT_EQ(count, 0);
+
+    setenv("SDL_VIDEODRIVER", "x11,Offscreen", 1);
+    setenv("VOREV", "SDL", 1);
+    EXPECT_EQ(set_screen_size(320, 200, 8, 1, 0, 0), 0);
+    ASSERT_NE(gfx_state, nullptr);
+    EXPECT_STREQ(gfx_state->driver->name, "SDL");
+    EXPECT_EQ(set_screen_mode(0, 0, 0, 0, 0), 0);
+    unsetenv("VOREV");
 }
 
 TEST(SdlDriverModes, FetchModesListsTheDisplaySizesAtADepth) {

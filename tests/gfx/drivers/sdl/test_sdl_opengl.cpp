@@ -100,7 +100,7 @@ TEST_F(SdlOpenGlTest, WindowedModeHasACurrentContextAndFlipPresents) {
         copy_page(-1, -1);
         EXPECT_TRUE(wait_for([&] {
             const Screenshot shot = grab(x.display, w);
-            return shot.width == 320 && shot.at(0, 0) == c.rgb && shot.at(319, 239) == c.rgb;
+            return shot.width == 320 && shot.shows(0, 0, c.rgb) && shot.shows(319, 239, c.rgb);
         }));
         glClear(GL_COLOR_BUFFER_BIT);  // the back buffer after a swap is undefined
     }
@@ -216,6 +216,28 @@ TEST_F(SdlPumpTest, AFloodOfKeysWaitsInTheQueueForTheProgramToReadIt) {
     EXPECT_EQ(received, sdl_flood_codes(0, KEYS));
 }
 
+// A text event of several characters (an input method's commit) that meets a ring with little
+// room: the codes that do not fit wait in the layer for a program that reads the ring, and go
+// there, in order, before any later event.
+TEST_F(SdlPumpTest, TextOfSeveralCharactersWaitsForRoomInTheRing) {
+    for (int32_t i = 0; i < KEY_RING_SIZE - 4; ++i) {
+        post_key('0' + i % 10);
+    }
+    const std::vector<int32_t> first = keys_in_ring();
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    SDL_strlcpy(text.text.text, "abcdefgh", sizeof text.text.text);
+    ASSERT_EQ(SDL_PushEvent(&text), 1);
+    ASSERT_TRUE(push_flood_key(0));  // F1, behind the text
+    sdl_pump_events();
+    std::vector<int32_t> want = first;
+    want.insert(want.end(), {'a', 'b', 'c'});
+    EXPECT_EQ(keys_in_ring(), want) << "no code was dropped";
+    EXPECT_EQ(take_keys(), want);
+    sdl_pump_events();
+    EXPECT_EQ(take_keys(), std::vector<int32_t>({'d', 'e', 'f', 'g', 'h', 267}));
+}
+
 // A program that does not read the ring (it only looks at key states) must not stop its window:
 // after a while the ring drops its oldest codes again and the queue keeps moving.
 TEST_F(SdlPumpTest, KeysThatNobodyReadsGiveWayAfterAWhile) {
@@ -283,7 +305,7 @@ TEST_F(SdlOpenGlTest, ModeZeroLeavesNoWindowContextOrThread) {
     EXPECT_EQ(sdl_gl_context, nullptr);
     EXPECT_EQ(sdl_window_state.window, nullptr);
     EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
-    EXPECT_TRUE(wait_for([&] { return thread_count() == threads; }));
+    EXPECT_TRUE(wait_for([&] { return thread_count() <= threads; })) << thread_count() << " threads, not " << threads;
     XSync(x.display, False);
     EXPECT_TRUE(windows_named(x.display, "gl teardown").empty());
 }

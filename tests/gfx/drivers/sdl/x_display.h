@@ -15,17 +15,8 @@
 #include <vector>
 
 #include "runtime/platform.h"
-
-template <typename Condition>
-bool wait_for(Condition condition, int32_t tries = 500) {
-    for (int32_t i = 0; i < tries; ++i) {  // 500 tries: about five seconds
-        if (condition()) {
-            return true;
-        }
-        usleep(10000);
-    }
-    return condition();
-}
+#include "tests/wait_for.h"
+#include "tests/x11_windows.h"
 
 // Runs xdotool with these arguments on the test display; true when it succeeded.
 inline bool xdotool(const std::string& arguments) {
@@ -66,36 +57,6 @@ struct XConnection {
     XConnection& operator=(const XConnection&) = delete;
 };
 
-// The top-level windows whose name is exactly `name` (mapped or not).
-inline std::vector<Window> windows_named(Display* display, const std::string& name) {
-    std::vector<Window> found;
-    std::vector<Window> pending = {DefaultRootWindow(display)};
-    while (!pending.empty()) {
-        const Window window = pending.back();
-        pending.pop_back();
-        char* window_name = nullptr;
-        if (XFetchName(display, window, &window_name) && window_name) {
-            if (name == window_name) {
-                found.push_back(window);
-            }
-            XFree(window_name);
-        }
-        Window root = 0;
-        Window parent = 0;
-        Window* children = nullptr;
-        unsigned count = 0;
-        if (XQueryTree(display, window, &root, &parent, &children, &count)) {
-            for (unsigned i = 0; i < count; ++i) {
-                pending.push_back(children[i]);
-            }
-            if (children) {
-                XFree(children);
-            }
-        }
-    }
-    return found;
-}
-
 // A window's place on the screen and its size.
 struct Placement {
     int32_t x = 0;
@@ -117,13 +78,31 @@ inline Placement placement_of(Display* display, Window window) {
     return p;
 }
 
-// A window's pixels as 0x00RRGGBB, rows top to bottom.
+// A window's pixels as 0x00RRGGBB, rows top to bottom. On a display of fewer bits per channel
+// (a 16-bit display has 5, 6 and 5) each channel's bits stand at the top of its byte, and only
+// those bits of a colour can show: `significant` marks them.
 struct Screenshot {
     int32_t width = 0;
     int32_t height = 0;
     std::vector<uint32_t> pixels;
+    uint32_t significant = 0xFFFFFF;
     uint32_t at(int32_t x, int32_t y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+    // Whether pixel (x, y) shows 0x00RRGGBB as closely as the display can.
+    bool shows(int32_t x, int32_t y, uint32_t rgb) const { return ((at(x, y) ^ rgb) & significant) == 0; }
 };
+
+// One channel of a display pixel under its mask, as the top bits of a byte; `bits` gets the
+// mask's width.
+inline uint32_t channel_byte(unsigned long pixel, unsigned long mask, int32_t* bits) {
+    if (mask == 0) {
+        *bits = 0;
+        return 0;
+    }
+    const int32_t shift = __builtin_ctzl(mask);
+    *bits = __builtin_popcountl(mask);
+    const uint32_t value = static_cast<uint32_t>((pixel & mask) >> shift);
+    return *bits >= 8 ? value >> (*bits - 8) : value << (8 - *bits);
+}
 
 inline Screenshot grab(Display* display, Window window) {
     Screenshot shot;
@@ -139,26 +118,24 @@ inline Screenshot grab(Display* display, Window window) {
     shot.width = attributes.width;
     shot.height = attributes.height;
     shot.pixels.resize(static_cast<size_t>(shot.width) * shot.height);
+    int32_t bits[3] = {0, 0, 0};
     for (int32_t y = 0; y < shot.height; ++y) {
         for (int32_t x = 0; x < shot.width; ++x) {
-            shot.pixels[static_cast<size_t>(y) * shot.width + x] = XGetPixel(image, x, y) & 0xFFFFFF;
+            const unsigned long pixel = XGetPixel(image, x, y);
+            shot.pixels[static_cast<size_t>(y) * shot.width + x] =
+                channel_byte(pixel, image->red_mask, &bits[0]) << 16 |
+                channel_byte(pixel, image->green_mask, &bits[1]) << 8 | channel_byte(pixel, image->blue_mask, &bits[2]);
+        }
+    }
+    if (!shot.pixels.empty()) {
+        shot.significant = 0;
+        for (int32_t i = 0; i < 3; ++i) {
+            const int32_t kept = bits[i] >= 8 ? 8 : bits[i];
+            shot.significant |= (0xFFu << (8 - kept) & 0xFF) << (16 - 8 * i);
         }
     }
     XDestroyImage(image);
     return shot;
-}
-
-// What a window manager sends when the window's close box is clicked.
-inline void send_close_request(Display* display, Window window) {
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, window, False, NoEventMask, &event);
-    XFlush(display);
 }
 
 // The threads of this process.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gfx/input.h"
+#include "tests/gfx/drivers/key_flood_polling.h"
 
 struct FloodKey {
     WPARAM virtual_key;
@@ -42,13 +43,4 @@ inline std::vector<int32_t> flood_codes(int32_t first, int32_t count) {
 inline bool messages_waiting(HWND window) {
     MSG msg;
     return PeekMessageA(&msg, window, 0, 0, PM_NOREMOVE) != 0;
-}
-
-// The codes waiting in the key ring, oldest first, left where they are.
-inline std::vector<int32_t> keys_in_ring() {
-    std::vector<int32_t> keys;
-    for (int32_t i = key_ring_read; i != key_ring_write; i = (i + 1) % KEY_RING_SIZE) {
-        keys.push_back(key_ring[i]);
-    }
-    return keys;
 }

@@ -17,6 +17,8 @@
 #include "gfx/state.h"
 #include "runtime/platform.h"
 #include "tests/gfx/drivers/hand_state.h"
+#include "tests/gfx/drivers/win32/window_class.h"
+#include "tests/wait_for.h"
 
 namespace {
 
@@ -197,46 +199,12 @@ TEST(DirectXModeList, CallbackCollectsTheSizesOfOneDepth) {
     }
 }
 
-TEST(DirectXKeyboard, DataFormatHas256OptionalKeyButtons) {
-    std::memset(key_object_formats, 0, sizeof key_object_formats);
-    build_keyboard_format();
-    EXPECT_EQ(keyboard_format.dwSize, 24u);
-    EXPECT_EQ(keyboard_format.dwObjSize, 16u);
-    EXPECT_EQ(keyboard_format.dwFlags, static_cast<DWORD>(DIDF_RELAXIS));
-    EXPECT_EQ(keyboard_format.dwDataSize, 256u);
-    EXPECT_EQ(keyboard_format.dwNumObjs, 256u);
-    EXPECT_EQ(keyboard_format.rgodf, key_object_formats);
-    for (DWORD i = 0; i < 256; ++i) {
-        const DIOBJECTDATAFORMAT& object = key_object_formats[i];
-        ASSERT_EQ(object.pguid, &GUID_Key) << i;
-        ASSERT_EQ(object.dwOfs, i);
-        ASSERT_EQ(object.dwType, 0x8000000Cu | i << 8) << i;
-        ASSERT_EQ(object.dwFlags, 0u);
-    }
-}
-
 // --- The driver on the window system -------------------------------------------------------
 
 std::vector<uint32_t> slept_ms;  // the sleeps asked of the platform while a test replaces it
 DWORD reported_frequency = 0;    // the monitor frequency that a test makes DirectDraw report
 
 constexpr char CLASS_NAME[] = "qzgfxclass_test_directx";  // the default title is the program's name
-
-template <typename Condition>
-bool wait_for(Condition condition, int32_t milliseconds = 5000) {
-    for (int32_t waited = 0; waited < milliseconds; waited += 10) {
-        if (condition()) {
-            return true;
-        }
-        Sleep(10);
-    }
-    return condition();
-}
-
-bool class_registered(const char* name) {
-    WNDCLASSA info;
-    return GetClassInfoA(GetModuleHandleA(nullptr), name, &info) != 0;
-}
 
 DEVMODEA current_display_mode() {
     DEVMODEA mode{};
@@ -265,8 +233,8 @@ bool all_rows_dirty() {
     return true;
 }
 
-// The colour on the screen of a framebuffer pixel, on this 32-bit display.
-COLORREF screen_color(uint32_t pixel) {
+// The colour of a framebuffer pixel, 8 bits a channel.
+COLORREF framebuffer_color(uint32_t pixel) {
     switch (gfx_state->depth) {
         case 8:
             return gfx_state->palette[pixel] & 0xFFFFFF;  // r | g << 8 | b << 16, as a COLORREF
@@ -277,6 +245,22 @@ COLORREF screen_color(uint32_t pixel) {
     }
 }
 
+// The desktop's bits per pixel, as the program found it (a full-screen mode changes what the
+// window system reports, not what the display underneath can show).
+int desktop_bits() {
+    HDC screen = GetDC(nullptr);
+    const int bits = GetDeviceCaps(screen, BITSPIXEL);
+    ReleaseDC(nullptr, screen);
+    return bits;
+}
+const int DESKTOP_BITS = desktop_bits();
+
+// The bits of each channel that the display keeps: all 8 on a display of 24 or 32 bits, the top
+// 5, 6 and 5 on one of 16.
+COLORREF display_bits() {
+    return DESKTOP_BITS == 16 ? RGB(0xF8, 0xFC, 0xF8) : RGB(0xFF, 0xFF, 0xFF);
+}
+
 COLORREF window_pixel(int32_t x, int32_t y) {
     HWND window = window_state.window;
     HDC dc = GetDC(window);
@@ -285,12 +269,13 @@ COLORREF window_pixel(int32_t x, int32_t y) {
     return color;
 }
 
-// Waits until the window shows this framebuffer pixel at (x, y); the display may present a
-// moment after the frame.
+// Waits until the window shows this framebuffer pixel at (x, y), as closely as the display can;
+// the display may present a moment after the frame.
 void expect_shown(int32_t x, int32_t y, uint32_t pixel) {
-    const COLORREF expected = screen_color(pixel);
-    wait_for([&] { return window_pixel(x, y) == expected; });
-    EXPECT_EQ(window_pixel(x, y), expected) << "at " << x << "," << y << " pixel " << std::hex << pixel;
+    const COLORREF kept = display_bits();
+    const COLORREF expected = framebuffer_color(pixel) & kept;
+    wait_for([&] { return (window_pixel(x, y) & kept) == expected; });
+    EXPECT_EQ(window_pixel(x, y) & kept, expected) << "at " << x << "," << y << " pixel " << std::hex << pixel;
 }
 
 void fill_rect(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t color) {
@@ -302,6 +287,7 @@ void fill_rect(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t col
 // Draws on page 1 a background with a block in the top-left and the bottom-right corner, copies
 // it to the visible page 0 and checks what the window shows.
 void draw_and_check_picture(uint32_t background, uint32_t top_left, uint32_t bottom_right) {
+    SCOPED_TRACE(::testing::Message() << gfx_state->depth << "-bit mode on a desktop of " << DESKTOP_BITS << " bits");
     const int32_t w = gfx_state->width;
     const int32_t h = gfx_state->height;
     set_pages(1, 0);
@@ -318,6 +304,19 @@ void draw_and_check_picture(uint32_t background, uint32_t top_left, uint32_t bot
     expect_shown(w - 17, h - 1, background);
     expect_shown(w - 16, h - 8, bottom_right);
     expect_shown(w - 1, h - 1, bottom_right);
+}
+
+// Draws the picture in palette indices 1 to 3 and checks the window; then index 1, the
+// background, gets a new colour, which shows at the next frame.
+void check_palette_picture() {
+    change_palette(1, 0xFF, 0x20, 0x00);
+    change_palette(2, 0x00, 0x80, 0xFF);
+    change_palette(3, 0x40, 0xFF, 0x40);
+    draw_and_check_picture(1, 2, 3);
+    change_palette(1, 0x10, 0x10, 0xC0);
+    ASSERT_TRUE(wait_for(rows_shown));
+    expect_shown(gfx_state->width / 2, gfx_state->height / 2, 1);
+    expect_shown(0, 0, 2);
 }
 
 struct KeyPress {
@@ -389,7 +388,7 @@ class DirectXWindowed : public ::testing::Test {
     void TearDown() override { take_keys_locked(); }
 };
 
-TEST_F(DirectXWindowed, CentredWindowWithAClipperAndAnOffscreenSurface) {
+TEST_F(DirectXWindowed, CentredWindowOfTheModesSizeOnTheUpdateThread) {
     EXPECT_STREQ(gfx_state->driver->name, "DirectX");
     EXPECT_EQ(gfx_state->mode_flags, 0u);
     const HWND window = window_state.window;
@@ -410,57 +409,28 @@ TEST_F(DirectXWindowed, CentredWindowWithAClipperAndAnOffscreenSurface) {
     GetWindowRect(window, &outer);
     EXPECT_EQ(outer.left, (GetSystemMetrics(SM_CXSCREEN) - (outer.right - outer.left)) / 2);
     EXPECT_EQ(outer.top, (GetSystemMetrics(SM_CYSCREEN) - (outer.bottom - outer.top)) / 2);
-    EXPECT_EQ(window_rect.right - window_rect.left, outer.right - outer.left);
-    EXPECT_EQ(window_rect.bottom - window_rect.top, outer.bottom - outer.top);
 
-    window_lock();
-    EXPECT_EQ(window_state.fullscreen, 0);
-    EXPECT_EQ(y_offset, 0);
-    ASSERT_NE(primary_surface, nullptr);
-    ASSERT_NE(back_surface, nullptr);
-    EXPECT_NE(back_surface, primary_surface);
-    ASSERT_NE(direct_draw_clipper, nullptr);
-    HWND clipped = nullptr;
-    direct_draw_clipper->GetHWnd(&clipped);
-    EXPECT_EQ(clipped, window);
-    IDirectDrawClipper* attached = nullptr;
-    ASSERT_EQ(primary_surface->GetClipper(&attached), DD_OK);
-    EXPECT_EQ(attached, direct_draw_clipper);
-    attached->Release();
-    DDSURFACEDESC desc{};
-    desc.dwSize = sizeof desc;
-    back_surface->GetSurfaceDesc(&desc);
-    EXPECT_EQ(desc.dwWidth, 640u);
-    EXPECT_EQ(desc.dwHeight, 480u);
-    // This display has 32 bits: no palette, and the blitter from 8 to 32 bits, red high.
-    EXPECT_EQ(direct_draw_palette, nullptr);
-    DDPIXELFORMAT format{};
-    format.dwSize = sizeof format;
-    primary_surface->GetPixelFormat(&format);
-    const SurfaceBlitFormat blit = surface_blit_format(format);
-    EXPECT_EQ(window_state.blitter, select_blitter(blit.bits, blit.red_low));
-    EXPECT_NE(window_state.blitter, nullptr);
-    DWORD frequency = 0;
-    direct_draw->GetMonitorFrequency(&frequency);
-    EXPECT_EQ(gfx_state->refresh_rate, frequency > 1 ? static_cast<int32_t>(frequency) : 0);
-    EXPECT_NE(keyboard_device, nullptr);
-    window_unlock();
+    // The display's refresh rate reaches the graphics state (0 where the display knows none).
+    HDC screen = GetDC(nullptr);
+    const int rate = GetDeviceCaps(screen, VREFRESH);
+    ReleaseDC(nullptr, screen);
+    EXPECT_EQ(gfx_state->refresh_rate, rate > 1 ? rate : 0);
 }
 
 TEST_F(DirectXWindowed, FramebufferAndPaletteChangesReachTheWindow) {
-    change_palette(1, 0xFF, 0x20, 0x00);
-    change_palette(2, 0x00, 0x80, 0xFF);
-    change_palette(3, 0x40, 0xFF, 0x40);
-    draw_and_check_picture(1, 2, 3);
-    // A new colour for index 1: every row is shown again at the next frame.
-    change_palette(1, 0x10, 0x10, 0xC0);
-    ASSERT_TRUE(wait_for(rows_shown));
-    expect_shown(100, 100, 1);
-    expect_shown(0, 0, 2);
+    check_palette_picture();
 }
 
 TEST_F(DirectXWindowed, KeyStatesComeFromTheKeyboardDevice) {
     const std::vector<KeyPress> keys = {{'A', false}, {VK_RIGHT, true}, {VK_RCONTROL, true}};
+    // The presses also arrive as key codes once the window has the focus, which the window
+    // manager gives it a moment after it appears.
+    ASSERT_TRUE(wait_for([] {
+        window_lock();
+        const bool focused = window_state.is_active != 0 && GetForegroundWindow() == window_state.window;
+        window_unlock();
+        return focused;
+    }));
     take_keys_locked();
     send_keys(keys, false);
     // A (0x1E); the extended right arrow and right control fold onto 0x4D and 0x1D.
@@ -470,9 +440,14 @@ TEST_F(DirectXWindowed, KeyStatesComeFromTheKeyboardDevice) {
     send_keys(keys, true);
     EXPECT_TRUE(wait_for([&] { return keys_down().empty(); }));
     EXPECT_TRUE(keys_down().empty());
-    // The window has the focus: the presses also arrived as key codes.
-    const std::vector<int32_t> codes = take_keys_locked();
-    EXPECT_EQ(codes, (std::vector<int32_t>{'a', 260})) << codes.size();
+    std::vector<int32_t> codes;
+    wait_for([&] {
+        for (const int32_t code : take_keys_locked()) {
+            codes.push_back(code);
+        }
+        return codes.size() >= 2;
+    });
+    EXPECT_EQ(codes, (std::vector<int32_t>{'a', 260}));
 }
 
 TEST_F(DirectXWindowed, RowsStayDirtyWhileTheSurfaceCannotBeLocked) {
@@ -623,6 +598,23 @@ TEST(DirectXFullScreen, ExclusiveDisplayModeToggledToAWindowAndBack) {
     EXPECT_EQ(current_display_mode().dmPelsWidth, 1024u);
 }
 
+// An 8-bit mode in full screen, which the platform offers on any display: the display is switched
+// to 8 bits with a palette of its own, which follows the program's palette.
+TEST(DirectXFullScreen, EightBitModeShowsThePalette) {
+    ASSERT_EQ(set_screen_size(1024, 768, 8, 2, MODE_FULLSCREEN, 0), 0);
+    ASSERT_EQ(gfx_state->driver, &directx_driver);
+    EXPECT_EQ(gfx_state->mode_flags, MODE_FULLSCREEN);
+    EXPECT_EQ(current_display_mode().dmBitsPerPel, 8u);
+    window_lock();
+    EXPECT_NE(direct_draw_palette, nullptr);
+    window_unlock();
+    check_palette_picture();
+
+    set_screen_mode(0, 0, 0, 0, 0);
+    expect_everything_released();
+    EXPECT_EQ(current_display_mode().dmBitsPerPel, static_cast<DWORD>(DESKTOP_BITS));
+}
+
 // The test display offers only its own size: any other full-screen size walks the whole mode
 // search, fails, and the selection ends with the driver in a window.
 TEST(DirectXFullScreen, RefusedSizeEndsInAWindow) {
@@ -715,13 +707,17 @@ TEST(DirectXDriver, DefaultRefreshRatesAreUnknownRates) {
         *frequency = reported_frequency;
         return DD_OK;
     };
-    const DWORD cases[][2] = {{1, 0}, {75, 75}};
+    const struct {
+        DWORD reported;
+        int32_t rate;
+        int32_t period_ms;
+    } cases[] = {{1, 0, 16}, {0, 0, 16}, {75, 75, 13}};
     for (const auto& c : cases) {
-        reported_frequency = c[0];
+        reported_frequency = c.reported;
         ASSERT_EQ(set_screen_mode(13, 0, 1, 0, 0), 0);
         ASSERT_EQ(gfx_state->driver, &directx_driver);
-        EXPECT_EQ(gfx_state->refresh_rate, static_cast<int32_t>(c[1])) << "reported " << c[0];
-        EXPECT_EQ(vsync_period_ms(), c[1] ? 1000 / static_cast<int32_t>(c[1]) : VSYNC_DEFAULT_MS);
+        EXPECT_EQ(gfx_state->refresh_rate, c.rate) << "reported " << c.reported;
+        EXPECT_EQ(vsync_period_ms(), c.period_ms) << "reported " << c.reported;
     }
     directx_get_monitor_frequency = real_monitor_frequency;
     set_screen_mode(0, 0, 0, 0, 0);

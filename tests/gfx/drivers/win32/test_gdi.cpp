@@ -5,13 +5,11 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "gfx/drivers/win32/gdi.h"
@@ -23,33 +21,23 @@
 #include "gfx/state.h"
 #include "gfx/text.h"
 #include "runtime/strings.h"
+#include "tests/gfx/drivers/caption_test.h"
 #include "tests/gfx/drivers/hand_state.h"
 #include "tests/gfx/drivers/win32/key_flood.h"
+#include "tests/gfx/drivers/win32/window_class.h"
+#include "tests/wait_for.h"
 
 namespace {
 
-template <typename Condition>
-bool wait_for(Condition condition) {
-    for (int i = 0; i < 500; ++i) {  // at most about five seconds
-        if (condition()) {
-            return true;
-        }
-        Sleep(10);
+// The kernel handles this process holds, counted by trying every handle value of the first few
+// thousand (the system hands out the lowest free ones, in steps of four).
+DWORD handle_count() {
+    DWORD count = 0;
+    for (uintptr_t value = 4; value < 4 * 8192; value += 4) {
+        DWORD flags = 0;
+        count += GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags) ? 1 : 0;
     }
-    return condition();
-}
-
-bool class_registered(const std::string& name) {
-    WNDCLASSA info;
-    return GetClassInfoA(GetModuleHandleA(nullptr), name.c_str(), &info) != 0;
-}
-
-// The handle that the process would be given next. The handle table hands out its lowest free
-// entry, so a handle left open in between shows up as a different value.
-HANDLE lowest_free_handle() {
-    HANDLE probe = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-    CloseHandle(probe);
-    return probe;
+    return count;
 }
 
 // The window as the update thread keeps it (a toggle replaces it under the lock).
@@ -617,46 +605,15 @@ TEST_F(GdiTest, AFloodOfKeysReachesAPollingProgramInOrder) {
     take_keys();
 
     constexpr int32_t KEYS = 5000;
-    std::atomic<int32_t> posted{0};
-    std::thread poster([&] {
-        for (int32_t i = 0; i < KEYS; ++i) {
-            while (!post_flood_key(window, i)) {
-                Sleep(1);  // the queue is full for now
-            }
-            posted = i + 1;
-        }
-    });
-    LARGE_INTEGER frequency;
-    QueryPerformanceFrequency(&frequency);
-    const auto now = [] {
-        LARGE_INTEGER t;
-        QueryPerformanceCounter(&t);
-        return t.QuadPart;
-    };
-    const int64_t second = frequency.QuadPart;
-    std::vector<int32_t> received;
-    int64_t longest_wait = 0;
-    const int64_t start = now();
-    int64_t last_key = start;
-    // Ends when every key has come, or when none has come for a while after the last was posted.
-    while (static_cast<int32_t>(received.size()) < KEYS && (posted < KEYS || now() - last_key < 3 * second)) {
-        const int64_t before = now();
-        const int32_t code = poll_key();
-        longest_wait = std::max(longest_wait, now() - before);
-        if (code != 0) {
-            received.push_back(code);
-            last_key = now();
-        } else {
-            Sleep(1);
-        }
-    }
-    poster.join();
-    const double longest_ms = 1000.0 * static_cast<double>(longest_wait) / static_cast<double>(second);
-    std::printf("Key flood: %d keys posted, %d received in %.1f s; longest wait for the lock %.1f ms\n", posted.load(),
-                static_cast<int32_t>(received.size()), static_cast<double>(now() - start) / static_cast<double>(second),
-                longest_ms);
-    EXPECT_EQ(received, flood_codes(0, KEYS));
-    EXPECT_LT(longest_ms, 2000.0) << "the program was kept from the lock";
+    const PolledFlood flood = poll_a_flood_of_keys(KEYS, [window](int32_t i) { return post_flood_key(window, i); });
+    EXPECT_EQ(flood.received, flood_codes(0, KEYS));
+    EXPECT_LT(flood.longest_wait_ms, 2000.0) << "the program was kept from the lock";
+}
+
+std::string driver_caption() {
+    char text[160] = "";
+    GetWindowTextA(driver_window(), text, sizeof text);
+    return text;
 }
 
 // The caption stays what the program last set, also when the update thread makes the window
@@ -664,27 +621,17 @@ TEST_F(GdiTest, AFloodOfKeysReachesAPollingProgramInOrder) {
 TEST_F(GdiTest, CaptionSurvivesTheWindowBeingMadeAgain) {
     const std::string program_title = window_title;
     ASSERT_EQ(set_screen_mode(18, 0, 1, 0, 0), 0);
-    const auto caption = [] {
-        char text[160] = "";
-        GetWindowTextA(driver_window(), text, sizeof text);
-        return std::string(text);
-    };
-    set_window_title(wrap_cstring("Renamed", 0));
-    EXPECT_TRUE(wait_for([&] { return caption() == "Renamed"; }));
-    const HWND old_window = driver_window();
-    PostMessageA(old_window, WM_SYSKEYDOWN, VK_RETURN, 1 << 29);
-    ASSERT_TRUE(wait_for([&] { return driver_window() != old_window; }));
-    EXPECT_EQ(caption(), "Renamed");
-
-    std::string last;
-    for (int32_t i = 0; i < 10; ++i) {
-        PostMessageA(driver_window(), WM_SYSKEYDOWN, VK_RETURN, 1 << 29);
-        last = "Caption " + std::to_string(i);
-        set_window_title(wrap_cstring(last.c_str(), 0));
-    }
-    EXPECT_TRUE(wait_for([&] { return caption() == last; }));
-    Sleep(100);  // toggles still under way make the window again
-    EXPECT_TRUE(wait_for([&] { return caption() == last; }));
+    expect_the_caption_to_survive_new_windows({
+        [] { return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(driver_window())); },
+        [] {
+            gfx_auto_lock();
+            const bool active = window_state.is_active != 0 && GetForegroundWindow() == window_state.window;
+            gfx_auto_unlock();
+            return active;
+        },
+        [](const std::string& caption) { return driver_caption() == caption; },
+        [] { PostMessageA(driver_window(), WM_SYSKEYDOWN, VK_RETURN, 1 << 29); },
+    });
     set_window_title(wrap_cstring(program_title.c_str(), 0));
 }
 
@@ -718,7 +665,7 @@ TEST_F(GdiTest, ModeZeroAndExitTearEverythingDown) {
         ASSERT_EQ(set_screen_size(200, 100, 16, 1, 0, 0), 0);
         const HWND window = driver_window();
         const std::string class_name = window_state.class_name;
-        ASSERT_TRUE(class_registered(class_name));
+        ASSERT_TRUE(class_registered(class_name.c_str()));
         HANDLE thread = nullptr;
         ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), update_thread_handle, GetCurrentProcess(), &thread, 0, FALSE,
                                     DUPLICATE_SAME_ACCESS));
@@ -728,23 +675,28 @@ TEST_F(GdiTest, ModeZeroAndExitTearEverythingDown) {
         CloseHandle(thread);
         EXPECT_EQ(update_thread_handle, nullptr);
         EXPECT_FALSE(IsWindow(window));
-        EXPECT_FALSE(class_registered(class_name));
+        EXPECT_FALSE(class_registered(class_name.c_str()));
         EXPECT_EQ(gdi_bitmap_info, nullptr);
         EXPECT_EQ(gdi_convert_buffer, nullptr);
         EXPECT_EQ(window_state.is_running, 0);
     }
 
-    // Repeated mode sets of every kind, one replacing the other, leave no handle behind.
+    // Repeated mode sets of every kind, one replacing the other, leave no handle behind: ten
+    // rounds would leave ten or more. (The window system opens a few handles of its own on first
+    // use, and an ended thread's handles go a moment later, so the count is waited for.)
     auto cycle = [] {
         EXPECT_EQ(set_screen_mode(8, 0, 1, 0, 0), 0);
         EXPECT_EQ(set_screen_size(321, 40, 32, 2, 0, 0), 0);
         EXPECT_EQ(set_screen_mode(0, 0, 0, 0, 0), 0);
     };
     cycle();
-    const HANDLE free_before = lowest_free_handle();
-    cycle();
-    cycle();
-    EXPECT_EQ(lowest_free_handle(), free_before);
+    const DWORD before = handle_count();
+    ASSERT_GT(before, 0u) << "the handle count cannot be read";
+    for (int32_t round = 0; round < 10; ++round) {
+        cycle();
+    }
+    EXPECT_TRUE(wait_for([&] { return handle_count() < before + 5; }))
+        << handle_count() << " handles after ten rounds, " << before << " before";
 }
 
 }  // namespace

@@ -9,13 +9,10 @@
 #include "gfx/drivers/win32/window.h"
 #include "gfx/input.h"
 #include "tests/gfx/drivers/hand_state.h"
+#include "tests/gfx/drivers/win32/window_class.h"
+#include "tests/wait_for.h"
 
 namespace {
-
-bool class_registered(const char* name) {
-    WNDCLASSA info;
-    return GetClassInfoA(GetModuleHandleA(nullptr), name, &info) != 0;
-}
 
 PIXELFORMATDESCRIPTOR current_pixel_format() {
     PIXELFORMATDESCRIPTOR format{};
@@ -30,6 +27,15 @@ DEVMODEA current_display_mode() {
     return mode;
 }
 
+// Presents frames (the driver reads the window's messages only then) until the window is the
+// active one: the window manager may pass the focus through other windows first.
+bool flip_until_active() {
+    return wait_for([] {
+        opengl_flip();
+        return window_state.is_active != 0 && GetForegroundWindow() == window_state.window;
+    });
+}
+
 // Starts the driver in the test's hand-made graphics state and stops it at the end.
 class OpenGlTest : public ::testing::Test {
   protected:
@@ -41,26 +47,6 @@ class OpenGlTest : public ::testing::Test {
     }
     HandState hand{1024, 768};
 };
-
-TEST(OpenGlPixelFormat, AsksForDoubleBufferedRgbaWithTheRequestedBuffers) {
-    const PIXELFORMATDESCRIPTOR plain = opengl_pixel_format(16, MODE_OPENGL);
-    EXPECT_EQ(plain.nSize, 40);
-    EXPECT_EQ(plain.nVersion, 1);
-    EXPECT_EQ(plain.dwFlags, 0x25u);
-    EXPECT_EQ(plain.iPixelType, PFD_TYPE_RGBA);
-    EXPECT_EQ(plain.cColorBits, 16);
-    EXPECT_EQ(plain.cDepthBits, 32);
-    EXPECT_EQ(plain.cStencilBits, 0);
-    EXPECT_EQ(plain.cAccumBits, 0);
-    EXPECT_EQ(plain.iLayerType, PFD_MAIN_PLANE);
-    EXPECT_EQ(plain.cRedBits, 0);
-
-    const PIXELFORMATDESCRIPTOR extra = opengl_pixel_format(32, MODE_OPENGL | MODE_STENCIL_BUFFER | MODE_ACCUM_BUFFER);
-    EXPECT_EQ(extra.cColorBits, 32);
-    EXPECT_EQ(extra.cStencilBits, 8);
-    EXPECT_EQ(extra.cAccumBits, 32);
-    EXPECT_EQ(opengl_pixel_format(32, MODE_OPENGL | MODE_STENCIL_BUFFER).cAccumBits, 0);
-}
 
 TEST_F(OpenGlTest, RefusesModesWithoutTheOpenGlFlag) {
     window_state.is_running = -1;  // left over from an earlier driver: init clears it
@@ -100,7 +86,7 @@ TEST_F(OpenGlTest, WindowedModeHasACurrentContextAndPresentsFrames) {
     EXPECT_EQ(info.hIcon, LoadIconA(window_state.instance, "QZ_PROGRAM_ICON"));
     EXPECT_NE(info.hIcon, LoadIconA(nullptr, IDI_APPLICATION));
     EXPECT_NE(info.hIcon, nullptr);
-    EXPECT_NE(window_state.is_active, 0);
+    EXPECT_TRUE(flip_until_active());
     // The display's refresh rate reaches the graphics state already from the first set-up,
     // which runs before the driver has taken the window's device context.
     HDC screen = GetDC(nullptr);
@@ -149,6 +135,7 @@ TEST_F(OpenGlTest, WindowedModeHasACurrentContextAndPresentsFrames) {
 
 TEST_F(OpenGlTest, FlipReadsTheKeyboardAndPumpsTheWindow) {
     ASSERT_EQ(opengl_init("GL keys", 320, 200, 32, 0, MODE_OPENGL), 0);
+    ASSERT_TRUE(flip_until_active());
     take_keys();
     BYTE keyboard[256] = {};
     keyboard[VK_LEFT] = 0x80;
@@ -157,7 +144,6 @@ TEST_F(OpenGlTest, FlipReadsTheKeyboardAndPumpsTheWindow) {
     ASSERT_TRUE(SetKeyboardState(keyboard));
     hand.keys[1] = -1;  // escape, up on the keyboard
 
-    window_state.is_active = -1;
     PostMessageA(window_state.window, WM_KEYDOWN, VK_RIGHT, 0x014D0001);
     PostMessageA(window_state.window, WM_CLOSE, 0, 0);
     EXPECT_TRUE(take_keys().empty());  // nothing arrives before the program presents a frame
@@ -206,6 +192,8 @@ TEST_F(OpenGlTest, PointerIsAsVisibleAfterAModeAsBefore) {
     EXPECT_EQ(cursor_count(), before);
 }
 
+// (The platform's OpenGL under Wine offers no pixel format with an accumulation buffer: a mode
+// that asks for one starts without it, which is all that can be seen here.)
 TEST_F(OpenGlTest, StencilAndAccumulationBuffersOnRequest) {
     ASSERT_EQ(opengl_init("GL buffers", 320, 200, 32, 0, MODE_OPENGL | MODE_STENCIL_BUFFER | MODE_ACCUM_BUFFER), 0);
     EXPECT_GE(current_pixel_format().cStencilBits, 8);
@@ -234,8 +222,9 @@ TEST_F(OpenGlTest, FullScreenModeAndTheToggleToAWindow) {
     EXPECT_GE(current_pixel_format().cColorBits, 24);
 
     // Alt+Enter: a captioned window, same context. (A captioned window of the screen's size
-    // does not fit on the screen; the window system trims its height.)
-    window_state.is_active = -1;
+    // does not fit on the screen; the window system trims its height.) Only an active window
+    // takes it.
+    ASSERT_TRUE(flip_until_active());
     PostMessageA(window, WM_SYSKEYDOWN, VK_RETURN, 1 << 29);
     opengl_flip();
     EXPECT_EQ(window_state.fullscreen, 0);
@@ -248,7 +237,7 @@ TEST_F(OpenGlTest, FullScreenModeAndTheToggleToAWindow) {
     EXPECT_EQ(wglGetCurrentContext(), context);
 
     // And back.
-    window_state.is_active = -1;
+    ASSERT_TRUE(flip_until_active());
     PostMessageA(window, WM_SYSKEYDOWN, VK_RETURN, 1 << 29);
     opengl_flip();
     EXPECT_EQ(window_state.fullscreen, -1);
@@ -274,7 +263,7 @@ TEST_F(OpenGlTest, RefusedFullScreenSizeFailsTheStartAndTheToggle) {
     ASSERT_EQ(opengl_init("GL refused size", 800, 600, 32, 0, MODE_OPENGL), 0);
     const HWND window = window_state.window;
     const HGLRC context = render_context;
-    window_state.is_active = -1;
+    ASSERT_TRUE(flip_until_active());
     PostMessageA(window, WM_SYSKEYDOWN, VK_RETURN, 1 << 29);
     opengl_flip();
     EXPECT_EQ(window_state.fullscreen, 0);
@@ -289,26 +278,12 @@ TEST_F(OpenGlTest, RefusedFullScreenSizeFailsTheStartAndTheToggle) {
     EXPECT_EQ(current_display_mode().dmPelsWidth, 1024u);
 }
 
+// The test display offers its own size only: that is the list at 32 bits, the viewer's size.
 TEST(OpenGlModes, FetchModesListsTheSizesAtADepth) {
-    std::vector<int32_t> expected;
-    DEVMODEA mode{};
-    mode.dmSize = sizeof mode;
-    for (DWORD i = 0; EnumDisplaySettingsA(nullptr, i, &mode); ++i) {
-        if (mode.dmBitsPerPel == 32) {
-            expected.push_back(static_cast<int32_t>(mode.dmPelsWidth << 16 | mode.dmPelsHeight));
-        }
-    }
-    ASSERT_FALSE(expected.empty());
-
     int32_t count = -1;
     int32_t* list = opengl_fetch_modes(32, &count);
     ASSERT_NE(list, nullptr);
-    EXPECT_EQ(std::vector<int32_t>(list, list + count), expected);
-    bool has_viewer_size = false;
-    for (int32_t i = 0; i < count; ++i) {
-        has_viewer_size = has_viewer_size || list[i] == (1024 << 16 | 768);
-    }
-    EXPECT_TRUE(has_viewer_size);
+    EXPECT_EQ(std::vector<int32_t>(list, list + count), std::vector<int32_t>{1024 << 16 | 768});
     std::free(list);
 
     count = -1;

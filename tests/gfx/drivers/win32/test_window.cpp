@@ -12,6 +12,8 @@
 #include "gfx/screen_info.h"
 #include "tests/gfx/drivers/hand_state.h"
 #include "tests/gfx/drivers/win32/key_flood.h"
+#include "tests/gfx/drivers/win32/window_class.h"
+#include "tests/wait_for.h"
 
 namespace {
 
@@ -67,22 +69,6 @@ void use_test_routines(TestRoutines& r) {
     window_state.window_init = test_window_init;
     window_state.window_exit = test_window_exit;
     window_state.update_thread = test_update_thread;
-}
-
-bool class_registered(const char* name) {
-    WNDCLASSA info;
-    return GetClassInfoA(GetModuleHandleA(nullptr), name, &info) != 0;
-}
-
-template <typename Condition>
-bool wait_for(Condition condition) {
-    for (int i = 0; i < 500; ++i) {  // at most five seconds
-        if (condition()) {
-            return true;
-        }
-        Sleep(10);
-    }
-    return condition();
 }
 
 BOOL screensaver_active() {
@@ -508,11 +494,16 @@ TEST(UpdateThread, StartsRunsFramesUnderTheLockAndStops) {
     EXPECT_EQ(info.style, static_cast<UINT>(CS_HREDRAW | CS_VREDRAW));
 
     ASSERT_TRUE(wait_for([&] { return r.frames >= 3; }));
-    // Holding the lock holds the frames.
+    // Holding the lock holds the frames. Each frame runs under the lock, so none is under way once
+    // this thread has it; and none starts while it is held, here for as long as the thread took
+    // for its last ten frames, which is long enough for it to be waiting.
+    const ULONGLONG ten_start = GetTickCount64();
+    const int32_t counted = r.frames;
+    ASSERT_TRUE(wait_for([&] { return r.frames >= counted + 10; }));
+    const DWORD ten_frames_ms = static_cast<DWORD>(GetTickCount64() - ten_start);
     window_lock();
-    Sleep(30);  // let a frame that was already past the lock finish
     const int32_t held = r.frames;
-    Sleep(60);
+    Sleep(ten_frames_ms > 50 ? ten_frames_ms : 50);
     EXPECT_EQ(r.frames, held);
     window_unlock();
     EXPECT_TRUE(wait_for([&] { return r.frames > held; }));
@@ -528,16 +519,19 @@ TEST(UpdateThread, StartsRunsFramesUnderTheLockAndStops) {
     }));
     EXPECT_EQ(take_keys(), std::vector<int32_t>{256});
 
+    // The exit joins the thread: once it has ended, no frame can come.
+    HANDLE thread = nullptr;
+    ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), update_thread_handle, GetCurrentProcess(), &thread, SYNCHRONIZE,
+                                FALSE, 0));
     window_layer_exit();
+    EXPECT_EQ(WaitForSingleObject(thread, 0), WAIT_OBJECT_0);
+    CloseHandle(thread);
     EXPECT_EQ(r.exits, 1);
     EXPECT_EQ(r.exit_thread, r.init_thread);
     EXPECT_EQ(update_thread_handle, nullptr);
     EXPECT_EQ(window_state.is_running, 0);
     EXPECT_FALSE(class_registered("qzgfxclass_Threaded"));
     EXPECT_EQ(screensaver_active(), screensaver);
-    const int32_t frames = r.frames;
-    Sleep(30);
-    EXPECT_EQ(r.frames, frames);
 
     // A second exit does nothing: the screen-saver flag set meanwhile stays.
     SystemParametersInfoA(SPI_SETSCREENSAVEACTIVE, !screensaver, nullptr, 0);
