@@ -200,8 +200,8 @@ function keyOf(name) {
 }
 
 // Opens url in a new headless Chromium: resolves to the page's controls. Messages of the page's
-// console go to onConsole (text, type).
-export async function openPage(url, { onConsole = () => {} } = {}) {
+// console go to onConsole (text, type); initScript, when given, runs in the page before its own.
+export async function openPage(url, { onConsole = () => {}, initScript = null } = {}) {
   const browser = new Browser(process.env.CHROMIUM || '/usr/bin/chromium');
   let sessionId;
   try {
@@ -239,6 +239,9 @@ export async function openPage(url, { onConsole = () => {} } = {}) {
       }
     }),
   );
+  if (initScript) {
+    await call('Page.addScriptToEvaluateOnNewDocument', { source: initScript });
+  }
   await call('Page.navigate', { url });
   await withTimeout(loaded, 60000, `${url} did not load`);
 

@@ -89,12 +89,16 @@ uint32_t web_tick_count() {
 }
 
 // The browser runs its event loop only while the program is suspended here; even a sleep of 0
-// ms gives it a turn.
+// ms gives it a turn. The hook runs on both sides: before, to show what the program drew; after,
+// so that the program wakes to the events that came while it slept.
 void web_sleep(uint32_t ms) {
     if (web_wait_hook) {
         web_wait_hook();
     }
     emscripten_sleep(ms);
+    if (web_wait_hook) {
+        web_wait_hook();
+    }
 }
 
 // clang-format off

@@ -61,7 +61,7 @@ int32_t sdl_web_init(const char* title, int32_t width, int32_t height, int32_t d
 void sdl_web_exit() {
     web_wait_hook = nullptr;
     sdl_window_restore();
-    sdl_window_layer_exit();  // the window's canvas shrinks to nothing, as a window closes
+    sdl_window_layer_exit();
     SDL_ResetHint(SDL_HINT_EMSCRIPTEN_ASYNCIFY);
 }
 
@@ -83,8 +83,8 @@ void sdl_web_present() {
 void sdl_web_lock() {
     if (!presenting && SDL_GetTicks() - last_frame_ms >= static_cast<uint32_t>(SDL_WEB_FRAME_MS)) {
         sdl_web_present();
-        last_frame_ms = SDL_GetTicks();
         emscripten_sleep(0);
+        sdl_web_present();  // the events of the browser's turn
     }
 }
 

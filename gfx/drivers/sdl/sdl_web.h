@@ -3,12 +3,12 @@
 // itself wherever it waits or reads the display's state.
 //
 // It presents (the events pumped, the palette applied, the dirty rows of the visible page
-// converted into the window surface and sent to the canvas, the key states read) at every sleep
-// of the platform layer, which the retrace wait, the key waits and the program's own sleeps all
-// end in, before the sleep yields to the browser; and, when a frame is due, in its lock slot,
-// which every read of the keys, the mouse or the screen takes: there it also yields once, so a
-// program that polls in a loop without sleeping still shows frames and still receives keys.
-// Leaving the mode presents what is left, so the canvas keeps the program's last picture.
+// converted into the window surface and sent to the canvas, the key states read) on both sides of
+// every sleep of the platform layer, which the retrace wait, the key waits and the program's own
+// sleeps all end in; and, when a frame is due, in its lock slot, which every read of the keys,
+// the mouse or the screen takes: there it also gives the browser a turn, so a program that polls
+// in a loop without sleeping still shows frames and still receives keys. As a window closes when
+// its mode ends, the canvas shrinks to nothing then.
 #pragma once
 
 #include <cstdint>
