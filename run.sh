@@ -4,6 +4,12 @@
 # through the SDL OpenGL driver), the same way. Only the viewer is built here; ./test.sh builds
 # the rest.
 #
+# With --web it builds the viewer's page (build/web/app/tileview.html with its .js and .wasm) and
+# serves it on 127.0.0.1. With a display it prints the address to open in a browser and serves
+# until stopped. Without one it opens the page in headless Chromium, driven over the DevTools
+# protocol: it saves out/web-first-frame.png, holds the right and down arrows for a moment,
+# saves out/web-scrolled.png, presses q and reports the program's exit code.
+#
 # With a display ($DISPLAY set) the viewer opens there, full screen: the arrow keys scroll the
 # map, q ends it (Alt+Enter switches between full screen and a window).
 #
@@ -17,6 +23,23 @@ if [ "${1:-}" = --native ]; then
   native=yes
 fi
 . cmake/packages.sh
+if [ "${1:-}" = --web ]; then
+  tileview_ensure_packages $tileview_web_packages
+  tileview_build_tree web tileview
+  if [ -n "${DISPLAY:-}" ]; then
+    exec node cmake/browser.mjs serve build/web/app tileview.html
+  fi
+  mkdir -p out
+  echo "No display: opening the viewer's page in headless Chromium."
+  set +e
+  node cmake/browser.mjs show build/web/app tileview.html out
+  code=$?
+  set -e
+  if [ "$code" = 0 ]; then
+    echo "Screenshots: out/web-first-frame.png (first frame), out/web-scrolled.png (after holding right and down)."
+  fi
+  exit "$code"
+fi
 tileview_ensure_packages
 
 root=$PWD

@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
-# Builds both builds (host with ASan/UBSan, 32-bit Windows target), the native viewer and the
-# threaded tests with ThreadSanitizer, and runs every test of both builds (the host's a second
-# time, repeated and shuffled), the native viewer's end-to-end test and the threaded tests again
-# under ThreadSanitizer; the target's tests, the host's display tests and the native viewer run in
-# private Xvfb displays with a window manager, never on the caller's display, and the SDL drivers'
-# desktop tests also on a bare X server and in a Wayland compositor. Then checks the SDK and the
-# packages (tests/package/check.sh), builds the API reference and runs the examples' gallery
-# check (tests/examples/gallery.sh). Exits non-zero on any failure.
+# Builds every build (host with ASan/UBSan, 32-bit Windows target, the native viewer, the threaded
+# tests with ThreadSanitizer, and the web build with the SDL2 it builds for itself) and runs every
+# test of the host and target builds (the host's a second time, repeated and shuffled), the native
+# viewer's end-to-end test, the threaded tests again under ThreadSanitizer and the web build's
+# tests; the target's tests, the host's display tests and the native viewer run in private Xvfb
+# displays with a window manager, never on the caller's display, the SDL drivers' desktop tests
+# also on a bare X server and in a Wayland compositor, and the web pages in headless Chromium.
+# Then checks the SDK and the packages (tests/package/check.sh), builds the API reference and runs
+# the examples' gallery check (tests/examples/gallery.sh). Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")"
 . cmake/packages.sh
-tileview_ensure_packages
+tileview_ensure_packages $tileview_web_packages
 tileview_build
 
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -25,6 +26,8 @@ ctest --test-dir build/target -j "$jobs" --output-on-failure || status=1
 ctest --test-dir build/native -R viewer_e2e --output-on-failure || status=1
 # The threaded tests once more under ThreadSanitizer, on the test display only.
 ctest --test-dir build/tsan -R "^($(echo "$tileview_threaded_tests" | tr ' ' '|'))\$" --output-on-failure || status=1
+# The web build's pages in headless Chromium.
+ctest --test-dir build/web --output-on-failure || status=1
 # What users get: the installed SDK with a project built against it, and the packages run.
 tests/package/check.sh || status=1
 # The API reference: any undocumented public name fails it.

@@ -22,7 +22,7 @@ int32_t texture_from_image(ImageBuffer* image, int32_t flags) {
     texels_from_image(image, flags, &texels, &width, &height);
     const GLint format = texture_internal_format(flags);
     if (flags & TEXTURE_MIPMAPS) {
-        gluBuild2DMipmaps(GL_TEXTURE_2D, format, width, height, GL_RGBA, GL_UNSIGNED_BYTE, texels.data);
+        upload_mipmaps(format, width, height, static_cast<const uint32_t*>(texels.data));
     } else {
         glTexImage2D(GL_TEXTURE_2D, 0, format, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data);
     }

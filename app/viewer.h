@@ -1,8 +1,10 @@
 // The tile-map viewer: its map and scroll state, the scene and tile renderer, the textures.
 //
 // viewer_core.cpp holds what needs no OpenGL (the state, the map load, the key scrolling, the
-// tile arithmetic of the renderer, the texel conversion and the image loading) and builds
-// everywhere; scene.cpp, textures.cpp and main.cpp call OpenGL and build for Windows only.
+// tile arithmetic of the renderer, the texel conversion and the image loading) and mipmaps.cpp the
+// arithmetic of the own mipmap builder; both build everywhere. scene.cpp, textures.cpp, main.cpp
+// and the mipmap upload (mipmaps_glu.cpp with the platform's GLU, mipmaps_gl.cpp without it, in
+// the browser) call OpenGL.
 #pragma once
 
 #include <cstdint>
@@ -112,6 +114,17 @@ int32_t load_buffer_upper_bound(int32_t pixels);
 int32_t load_texture_image(StringDesc* name, int32_t width, int32_t height, ArrayDesc* buffer);
 uint32_t texel_from_pixel(uint32_t pixel, int32_t flags);
 int32_t texture_internal_format(int32_t flags);
+// Uploads texels (4 bytes each, red, green, blue, alpha; the bottom row first) with their
+// mipmaps into the bound texture. Nothing for an empty image.
+void upload_mipmaps(int32_t internal_format, int32_t width, int32_t height, const uint32_t* texels);
+// The side of a mipmapped texture for an image side of `size`: the nearest power of two (of two
+// as near, the larger), at most the largest power of two within `limit`; 0 when either is below 1.
+int32_t mipmap_side(int32_t size, int32_t limit);
+// Resamples texels (4 bytes each) of a width x height image to new_width x new_height by area:
+// each new texel is the mean of the source area it covers, every source texel weighted by how
+// much of it lies there. Every size at least 1.
+void resample_texels(const uint8_t* source, int32_t width, int32_t height, uint8_t* destination, int32_t new_width,
+                     int32_t new_height);
 // Allocates the texel array for the image and fills it, the image's bottom row first. Stores
 // the image's width and height (0 x 0 for an empty or unusable header).
 void texels_from_image(ImageBuffer* image, int32_t flags, ArrayDesc* texels, int32_t* width, int32_t* height);

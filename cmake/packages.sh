@@ -6,6 +6,10 @@ tileview_packages="cmake ninja-build g++ make file googletest g++-mingw-w64-i686
 # The API reference (docs/Doxyfile).
 tileview_packages="$tileview_packages doxygen"
 
+# The web build and its tests: Emscripten, Debian's source packages (SDL2 for the web is built from
+# one: cmake/web-sdl2.sh), and Chromium to run the pages headless.
+tileview_web_packages="emscripten dpkg-dev chromium"
+
 tileview_missing_packages() {
   missing=""
   for pkg in $tileview_packages "$@"; do
@@ -33,9 +37,19 @@ tileview_ensure_packages() {
 
 # Configures a build tree once: "host" (native, with the sanitizers), "target" (32-bit Windows),
 # "native" (native without the sanitizers, for the native viewer: the sanitizers are set for
-# the whole host tree) or "tsan" (native with ThreadSanitizer, for the threaded tests).
+# the whole host tree), "tsan" (native with ThreadSanitizer, for the threaded tests) or "web"
+# (WebAssembly for the browser, on the SDL2 that web-sdl2.sh builds into the tree first; its tests
+# judge screenshots with the native tree's checker).
 tileview_configure() {
   case "$1" in
+  web)
+    export NODE_PATH=/usr/share/nodejs
+    cmake/web-sdl2.sh build/web/sdl2
+    if [ ! -f build/web/build.ninja ]; then
+      emcmake cmake -S . -B build/web -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DTILEVIEW_E2E_CHECK="$PWD/build/native/tests/app/e2e_check"
+    fi
+    ;;
   host)
     if [ ! -f build/host/build.ninja ]; then
       cmake -S . -B build/host -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -61,7 +75,7 @@ tileview_configure() {
 }
 
 # Configures one build tree if needed and builds the named targets of it, or all of it.
-# Usage: tileview_build_tree host|target|native [TARGET...]
+# Usage: tileview_build_tree host|target|native|tsan|web [TARGET...]
 tileview_build_tree() {
   tree=$1
   shift
@@ -78,13 +92,14 @@ tileview_build_tree() {
 # runs only these.
 tileview_threaded_tests="test_window_policy test_pacing test_sdl test_sdl_opengl test_sdl_desktop"
 
-# Configures (once) and builds the whole of the host and target trees, of the native tree the
-# viewer, its end-to-end checker and what its install and packages take (all that tree is for),
-# and of the ThreadSanitizer tree the threaded tests.
+# Configures (once) and builds the whole of the host, target and web trees, of the native tree the
+# viewer, its end-to-end checker (the web tests use it too) and what its install and packages take
+# (all that tree is for), and of the ThreadSanitizer tree the threaded tests.
 tileview_build() {
   tileview_build_tree host
   tileview_build_tree target
   tileview_build_tree native tileview e2e_check package_contents
   # shellcheck disable=SC2086
   tileview_build_tree tsan $tileview_threaded_tests
+  tileview_build_tree web
 }
