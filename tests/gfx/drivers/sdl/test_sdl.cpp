@@ -426,17 +426,6 @@ TEST_F(SdlDriverTest, CaptionFollowsTheTitle) {
     EXPECT_NE(window("sdl caption 2"), 0u);
 }
 
-// Alt+Enter as SDL delivers it, pushed from the test's thread.
-void push_alt_enter() {
-    SDL_Event event{};
-    event.type = SDL_KEYDOWN;
-    event.key.state = SDL_PRESSED;
-    event.key.keysym.scancode = SDL_SCANCODE_RETURN;
-    event.key.keysym.sym = SDLK_RETURN;
-    event.key.keysym.mod = KMOD_LALT;
-    SDL_PushEvent(&event);
-}
-
 // The connection of the caption test, which looks at windows from outside the driver.
 Display* caption_display = nullptr;
 

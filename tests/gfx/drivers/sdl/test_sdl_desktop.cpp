@@ -41,17 +41,6 @@ bool on_wayland() {
     return desktop() == "weston";
 }
 
-// Alt+Enter as SDL delivers it, handed to its queue.
-void push_alt_enter() {
-    SDL_Event event{};
-    event.type = SDL_KEYDOWN;
-    event.key.state = SDL_PRESSED;
-    event.key.keysym.scancode = SDL_SCANCODE_RETURN;
-    event.key.keysym.sym = SDLK_RETURN;
-    event.key.keysym.mod = KMOD_LALT;
-    SDL_PushEvent(&event);
-}
-
 // The screen as a person sees it: the X root window, or the compositor's output, which on the
 // test's desktop is a window of its own on the X server beneath it.
 Screenshot screen(Display* display) {

@@ -1,5 +1,6 @@
 // Real input for the SDL driver tests, sent through the X server as a keyboard sends it (XTest),
-// and the driver's own X connection. Included after gtest: Xlib's macros would break its headers.
+// input handed to SDL's queue, and the driver's own X connection. Included after gtest: Xlib's
+// macros would break its headers.
 #pragma once
 
 #include <SDL.h>
@@ -19,6 +20,18 @@ inline void press_alt_enter_x(Display* display) {
     XTestFakeKeyEvent(display, enter, False, 0);
     XTestFakeKeyEvent(display, alt, False, 0);
     XFlush(display);
+}
+
+// Alt+Enter as SDL delivers it, handed to its queue from the test's thread (for a display
+// server that takes no keys from outside, such as a Wayland compositor).
+inline void push_alt_enter() {
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.state = SDL_PRESSED;
+    event.key.keysym.scancode = SDL_SCANCODE_RETURN;
+    event.key.keysym.sym = SDLK_RETURN;
+    event.key.keysym.mod = KMOD_LALT;
+    SDL_PushEvent(&event);
 }
 
 // Presses and releases the letters 'a' + i % 26 for i = 0 .. count - 1, as fast as the server
