@@ -66,6 +66,15 @@ bool write_file(const std::string& path, const std::vector<uint8_t>& data) {
     return std::fclose(file) == 0 && ok;
 }
 
+// Fills in the file size, the pixels' offset and the image size of a file whose pixels start at
+// offset and run to its end, and writes it.
+bool finish_bmp(const std::string& path, std::vector<uint8_t>& out, size_t offset) {
+    set32(out, 2, static_cast<uint32_t>(out.size()));
+    set32(out, 10, static_cast<uint32_t>(offset));
+    set32(out, 34, static_cast<uint32_t>(out.size() - offset));
+    return write_file(path, out);
+}
+
 // Rows top first in, bottom-up out, each padded to 4 bytes.
 bool write_24(const std::string& path, int32_t width, int32_t height, const std::vector<Rgb>& pixels) {
     std::vector<uint8_t> out = start_bmp(width, height, 24, 0, 0);
@@ -81,10 +90,7 @@ bool write_24(const std::string& path, int32_t width, int32_t height, const std:
             out.push_back(0);
         }
     }
-    set32(out, 2, static_cast<uint32_t>(out.size()));
-    set32(out, 10, static_cast<uint32_t>(offset));
-    set32(out, 34, static_cast<uint32_t>(out.size() - offset));
-    return write_file(path, out);
+    return finish_bmp(path, out, offset);
 }
 
 bool write_565(const std::string& path, int32_t width, int32_t height, const std::vector<Rgb>& pixels) {
@@ -102,10 +108,7 @@ bool write_565(const std::string& path, int32_t width, int32_t height, const std
             out.push_back(0);
         }
     }
-    set32(out, 2, static_cast<uint32_t>(out.size()));
-    set32(out, 10, static_cast<uint32_t>(offset));
-    set32(out, 34, static_cast<uint32_t>(out.size() - offset));
-    return write_file(path, out);
+    return finish_bmp(path, out, offset);
 }
 
 // 8 bits, run-length coded (BI_RLE8): runs of equal indices, each row ended by an end-of-line
@@ -136,10 +139,7 @@ bool write_rle8(const std::string& path, int32_t width, int32_t height, const st
     }
     out.push_back(0);
     out.push_back(1);  // end of bitmap
-    set32(out, 2, static_cast<uint32_t>(out.size()));
-    set32(out, 10, static_cast<uint32_t>(offset));
-    set32(out, 34, static_cast<uint32_t>(out.size() - offset));
-    return write_file(path, out);
+    return finish_bmp(path, out, offset);
 }
 
 uint8_t clamp8(double v) {
